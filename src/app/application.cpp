@@ -1,0 +1,29 @@
+#include "app/application.h"
+
+#include "app/chanels.h"
+#include "chart/set_tol.h"
+#include "device/rs232srv.h"
+#include "device/sel_if.h"
+#include "output/grid2img.h"
+#include "ui/helper.h"
+#include "ui/txt_inp.h"
+
+namespace zel {
+
+Zel08App::Zel08App(Seams seams) : form1_(std::make_unique<TForm1>(seams)) {
+    TForm1* f = form1_.get();
+    windows.Form1 = f;
+    // The dialogs are owned by the main window, so they close with it and stay above it.
+    windows.set_toleranz = new Tset_toleranz(f->limits, f);
+    windows.SelIfDlg = new TSelIfDlg(f->settings.if_name, f);
+    windows.RS232SERVICE = new TRS232SERVICE(f);
+    windows.Kanaele = new TKanaele(f->channels.channel_enabled, f->if_def.CNTCH, f);
+    windows.txt_input = new Ttxt_input(f);
+    windows.helper_form = new Thelper_form(seams.prompts, f);
+    windows.grid_image = new Tgrid_image(f);
+    f->set_windows(&windows);
+}
+
+Zel08App::~Zel08App() = default;
+
+} // namespace zel

@@ -1,0 +1,15 @@
+#include "app/application.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    zel::WidgetPrompts prompts;
+    zel::SystemClock clock;
+    zel::Zel08App recorder(zel::Seams{prompts, clock});
+    QObject::connect(recorder.windows.Form1, &zel::TForm1::closed, &app, &QApplication::quit);
+    recorder.form().show();
+    return app.exec();
+}

@@ -1,0 +1,176 @@
+#pragma once
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "chart/chart_limits.h"
+#include "device/interface_definition.h"
+#include "device/protocol_state.h"
+#include "platform/per_channel.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QFrame;
+
+namespace zel {
+
+class Clock;
+class Prompts;
+class TSerialPortDriver;
+class TStringLoader;
+struct Zel08Windows;
+
+// Where the main window finds the outside world; tests replace each seam.
+struct Seams {
+    Prompts& prompts;
+    Clock& clock;
+    QString root_dir = QStringLiteral("/"); // root of the drive that holds the no-save marker "\menue.cd"
+};
+
+// The main window: channel displays, chart, the operator's fields and buttons, the timers. Handlers keep
+// their designer names and are public so tests call them directly; the logic behind most of them lives in
+// the subsystems, which work on the state structs below.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 793;
+    static constexpr int kDesignHeight = 558;
+    static inline const QString kVersion = QStringLiteral("2.11");
+
+    explicit TForm1(Seams seams, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The other windows, created after this one; set once by the application.
+    void set_windows(Zel08Windows* windows) { windows_ = windows; }
+
+    // --- state ---
+    MainSettings settings;
+    MainWindowState main_state;
+    ChannelSelection channels;
+    ChartLimits limits;
+    InterfaceDefinition if_def;
+    ProtocolState protocol;
+
+    PerChannel<QLabel*> channel_label{nullptr};
+    PerChannel<QCheckBox*> channel_check{nullptr};
+    PerChannel<QColor> channel_colour{};
+    // caption_list[i], i = 0..8: the items of the hidden list lb1; a missing item keeps its German text.
+    QString caption_list(int index) const;
+
+    // --- controls (objectName = designer name) ---
+    QLabel* img1 = nullptr;
+    QImage chart_bitmap; // the picture of img1
+    QLabel* img2 = nullptr;
+    PerChannel<QFrame*> lc{nullptr};
+    QComboBox* Combo1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QCheckBox* CheckBox9 = nullptr;
+    QCheckBox* cb_max = nullptr;
+    QCheckBox* cb1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLabel* Label_start = nullptr;
+    QLabel* Label_stop = nullptr;
+    PerChannel<QListWidget*> ListBox{nullptr};
+    QListWidget* lb1 = nullptr;
+    QLabel* bmp_temp = nullptr;
+    QList<QLabel*> status_panels; // StatusBar1, panels 0..4
+    TSerialPortDriver* SerialPortDriver1 = nullptr;
+    TStringLoader* StringLoader1 = nullptr;
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+    QTimer* Timer4B = nullptr; // high-resolution tick source of TIMER_MODE 1
+    QTimer* Timer5 = nullptr;
+    QTimer* Timer6 = nullptr;
+
+    void set_status(int panel, const QString& text);
+    QString status(int panel) const;
+
+    // --- start-up and ending ---
+    void FormCreate();
+    void load_config();
+    void save_config();
+    bool no_save_marker_exists() const;
+    void BitBtn2Click();
+    void FormClose();
+    void FormDestroy();
+
+    // --- language ---
+    void language_setup();
+
+    // --- interval and export period fields ---
+    void Edit3Change();
+    void Edit3Exit();
+    void Edit3KeyDown();
+    void Edit4Change();
+    void Edit2DblClick();
+
+    // --- channels ---
+    void set_displays();
+    void enable_displays(int channel);
+    void CheckBoxClick();
+    // The system sets the channel check boxes through these: a bulk update runs CheckBoxClick once at the
+    // end, so no box is read back while its neighbours still show the old state.
+    void set_channel_check(int channel, bool on);
+    void finish_channel_checks();
+    void LabelDblClick(int channel);
+
+    // --- request/reply protocol ---
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void SerialPortDriver1ReceiveData(TSerialPortDriver* Sender, const char* DataPtr, int32_t DataSize);
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+
+    // --- later subsystems ---
+    void Timer6Timer();
+    void Button13Click();
+    void default_chart();
+
+    const Seams& seams() const { return seams_; }
+    Zel08Windows* windows() const { return windows_; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_controls();
+    void connect_handlers();
+
+    Seams seams_;
+    Zel08Windows* windows_ = nullptr;
+    bool destroyed_ = false;
+    bool checks_changed_ = false;
+};
+
+} // namespace zel

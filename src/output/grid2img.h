@@ -1,0 +1,16 @@
+#pragma once
+#include <QDialog>
+
+class QTableWidget;
+
+namespace zel {
+
+// The grid image window: a selected range of one channel's history as a line diagram.
+class Tgrid_image : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tgrid_image(QWidget* parent = nullptr);
+    QTableWidget* sg1 = nullptr;
+};
+
+} // namespace zel

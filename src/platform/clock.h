@@ -1,0 +1,21 @@
+#pragma once
+#include <QDateTime>
+
+namespace zel {
+
+// Time of day and the fixed waits. The waits block the calling thread without processing events: nothing
+// else runs during them, on purpose. Tests install a clock that records the waits instead.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    virtual void wait_ms(int ms) = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+    void wait_ms(int ms) override;
+};
+
+} // namespace zel

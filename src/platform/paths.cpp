@@ -1,0 +1,83 @@
+#include "platform/paths.h"
+
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zel {
+
+QString native_path(const QString& name) {
+#ifdef Q_OS_WIN
+    return name;
+#else
+    QString p = name;
+    p.replace(u'\\', u'/');
+    return p;
+#endif
+}
+
+QString resolve_path(const QString& name) {
+    const QString path = native_path(name);
+    if (path.isEmpty() || QFileInfo::exists(path)) return path;
+#ifdef Q_OS_WIN
+    return path; // the file system already ignores case
+#else
+    const bool absolute = path.startsWith(u'/');
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString built = absolute ? QStringLiteral("/") : QString();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QString next = built.isEmpty() ? part : (built.endsWith(u'/') ? built + part : built + u'/' + part);
+        if (part != u"." && part != u".." && !QFileInfo::exists(next)) {
+            const QDir dir(built.isEmpty() ? QStringLiteral(".") : built);
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+            auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const QString& e) { return e.compare(part, Qt::CaseInsensitive) == 0; });
+            if (it == entries.end()) return path;
+            next = built.isEmpty() ? *it : (built.endsWith(u'/') ? built + *it : built + u'/' + *it);
+        }
+        built = next;
+    }
+    if (path.endsWith(u'/') && !built.endsWith(u'/')) built += u'/';
+    return built;
+#endif
+}
+
+bool file_exists(const QString& name) { return QFileInfo::exists(resolve_path(name)); }
+
+QStringList list_files(const QString& pattern, const QString& dir) {
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    const QDir d(dir);
+    for (const QString& e : d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+        if (re.match(e).hasMatch()) out.append(e);
+    return out;
+}
+
+QString current_dir_prefix() {
+    QString dir = QDir::currentPath();
+    if (!dir.endsWith(u'/')) dir += u'/';
+    return dir;
+}
+
+QString no_save_marker_path(const QString& root) {
+    QString r = root;
+    if (!r.endsWith(u'/')) r += u'/';
+    return r + QStringLiteral("menue.cd");
+}
+
+QString serial_device_name(int port_number, const QString& ini_path) {
+    const QString key = QStringLiteral("COM%1").arg(port_number);
+    const QString mapped = IniFile::load(ini_path).string(u"Ports", key, {});
+    if (!mapped.isEmpty()) return native_path(mapped);
+#ifdef Q_OS_WIN
+    return port_number <= 9 ? key : QStringLiteral("\\\\.\\COM%1").arg(QString::number(port_number).left(2));
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(port_number - 1);
+#endif
+}
+
+} // namespace zel

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+// File names as the recorder's texts and settings spell them (".\PRUEFER.TXT", "ascii\") become native
+// paths: backslashes turn into '/' on POSIX. Where a relative name does not exist as written, each part is
+// looked up without regard to case in its folder, as on the original platform.
+QString native_path(const QString& name);
+// native_path, then the case-insensitive lookup; returns the name as written when nothing matches.
+QString resolve_path(const QString& name);
+bool file_exists(const QString& name);
+// Files of dir (default: current) whose names match a wildcard pattern such as "*.VAL" without regard to case,
+// in directory order.
+QStringList list_files(const QString& pattern, const QString& dir = QStringLiteral("."));
+
+// The current directory as a text ending in the separator; the settings files are found under it.
+QString current_dir_prefix();
+
+// "\menue.cd": the file menue.cd in the root of the current drive. The root is a parameter so tests never
+// touch "/".
+QString no_save_marker_path(const QString& root);
+
+// Serial device of port number n (1-based), as the settings map it: key COMn of section [Ports] in
+// zel08.ini, else the platform's own name for the n-th port.
+QString serial_device_name(int port_number, const QString& ini_path);
+
+} // namespace zel

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zel {
+
+// 8-bit text files: Windows-1252 with CR LF line ends, as the other tools at the bench expect.
+
+// Joins lines with CR LF after each one.
+QByteArray encode_lines(const QStringList& lines);
+// Splits at LF, dropping one CR before it; a last line without line end counts.
+QStringList decode_lines(QByteArrayView bytes);
+
+// Reads a whole file; nullopt when it cannot be opened.
+std::optional<QStringList> read_text_lines(const QString& path);
+
+// Writes through a temporary file renamed over the target, so a failed write leaves the old file intact.
+// Returns an empty text on success, else the runtime's error text.
+QString write_file_atomic(const QString& path, const QByteArray& bytes);
+QString write_text_lines(const QString& path, const QStringList& lines);
+
+} // namespace zel

@@ -1,0 +1,46 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTableWidget;
+
+namespace zel {
+
+class IniFile;
+
+// Integer key with "0x"/"0X" hex (texts longer than two characters); a missing key or a text that does not
+// convert gives def.
+int read_int_hex(const IniFile& ini, QStringView section, QStringView key, int def);
+// All key names of a section in file order; empty for a missing file or section.
+QStringList read_section_keys(const IniFile& ini, QStringView section);
+
+// Commas become points, then a leading point gets a "0": ",5" -> "0.5", "-,5" -> "-.5".
+QString normalise_decimal(QString text);
+// Removes every blank (code 32); other white space stays.
+QString remove_blanks(QString text);
+// normalise_decimal then remove_blanks: how numbers typed by people are cleaned before conversion.
+QString clean_number_text(const QString& text);
+
+// Number syntax of typed and received values: optional sign, digits with at most one point among or before
+// them, optional exponent. Empty, a lone sign, a trailing point or any other character fails.
+std::optional<double> text_to_real(QStringView text);
+// Whole number, optional sign; nullopt when anything else is in the text or it leaves the 32-bit range.
+std::optional<int> text_to_int(QStringView text);
+
+// Fixed point with exactly `decimals` digits (no point for 0), at most 20 characters, padded to width.
+QString format_number(int width, int decimals, double value);
+QString pad_right(QString text, int width);
+
+// "dd/mm/yyyy" with the platform's date separator.
+QString date_text(const QDateTime& now);
+QString time_text_short(const QDateTime& now); // hh:mm
+QString time_text_long(const QDateTime& now);  // hh:mm:ss
+// Eight capital letters from date and time, the stem of export file names.
+QString time_code(const QDateTime& now);
+
+// Empties every cell outside the fixed rows and columns.
+void clear_grid_cells(QTableWidget& grid, int fixed_rows, int fixed_cols);
+
+} // namespace zel
