@@ -25,6 +25,8 @@ namespace zel {
 class Clock;
 class Prompts;
 class TSerialPortDriver;
+class ProtocolView;    // request/reply protocol
+class RequestProtocol; // request/reply protocol
 class TStringLoader;
 struct Zel08Windows;
 
@@ -147,6 +149,18 @@ public:
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn6Click();
+    // --- request/reply protocol ---
+    // Created at its first use, once the driver exists.
+    RequestProtocol& request_protocol();
+    // Printing: the request cycle pauses and the port stays closed while print runs; a request follows.
+    void print_paused(const std::function<void()>& print);
+    void begin_print_pause();
+    void end_print_pause();
+    // Row of the value 0 on chart 1, where a channel that starts on change begins its curve; set by the chart.
+    std::function<int()> chart_zero_row;
+    std::shared_ptr<ProtocolView> protocol_view_;
+    std::shared_ptr<RequestProtocol> protocol_engine_;
+    // --- end request/reply protocol ---
 
     // --- later subsystems ---
     void Timer6Timer();

@@ -13,9 +13,9 @@ struct InterfaceDefinition {
     int PARITY = 0;
     int BYTELEN = 8;
     int STOPBITS = 1;
-    std::array<QString, 17> snd_SIGN;  // [0..16]; [0] is the request command
-    std::array<QString, 17> MW_SIGN;   // [1..16] channel markers
-    std::array<QString, 17> MWI_SIGN;  // [1..16] channel set-up commands
+    std::array<QString, 17> snd_SIGN; // [0..16]; [0] is the request command
+    std::array<QString, 17> MW_SIGN;  // [1..16] channel markers
+    std::array<QString, 17> MWI_SIGN; // [1..16] channel set-up commands
     QString DISALL = QStringLiteral("D0");
     QString IFINIT;
     uint8_t ENDCHAR1 = 13;

@@ -19,6 +19,8 @@ struct ProtocolState {
     bool comm_paused = false;
     int timeout_count = 0;
     int send_count = 0;
+    // The device went away while open; the re-request tick tries to open it again.
+    bool port_lost = false;
 };
 
 } // namespace zel

@@ -1,25 +1,198 @@
 #include "device/serialdrv.h"
 
-// Placeholder: the port is never opened until the QSerialPort driver lands.
-namespace zel {
+#include "platform/paths.h"
 
-TSerialPortDriver::TSerialPortDriver(QObject* parent, QString ini_path) : QObject(parent), ini_path_(std::move(ini_path)) {}
-TSerialPortDriver::~TSerialPortDriver() { ClosePort(); }
-bool TSerialPortDriver::OpenPort() { return open_; }
-void TSerialPortDriver::ClosePort() { open_ = false; }
-bool TSerialPortDriver::IsPortOpen() const { return open_; }
-void TSerialPortDriver::ApplyLineSettings() {}
-bool TSerialPortDriver::WriteBytes(const char*, int) { return false; }
-bool TSerialPortDriver::SetDtrLine(bool) { return false; }
-bool TSerialPortDriver::SetRtsLine(bool) { return false; }
-void TSerialPortDriver::setComPortSpeed(uint8_t v) { speed_ = v; }
-void TSerialPortDriver::setComPortDataBits(uint8_t v) { data_bits_ = v; }
-void TSerialPortDriver::setComPortStopBits(uint8_t v) { stop_bits_ = v; }
-void TSerialPortDriver::setComPortParity(uint8_t v) { parity_ = v; }
-void TSerialPortDriver::setComPortHwHandshaking(uint8_t v) { hw_ = v; }
-void TSerialPortDriver::setComPortSwHandshaking(uint8_t v) { sw_ = v; }
-void TSerialPortDriver::setComPortInBufSize(uint16_t v) { in_size_ = v; }
-void TSerialPortDriver::setComPortOutBufSize(uint16_t v) { out_size_ = v; }
-void TSerialPortDriver::setComPortPollingDelay(uint16_t v) { polling_delay_ = v; }
+#include <QSerialPort>
+
+#include <algorithm>
+#include <array>
+
+namespace zel {
+namespace {
+
+constexpr std::array<int, 13> kBaud = {110,   300,   600,   1200,  2400,  4800,  9600,
+                                       14400, 19200, 38400, 56000, 57600, 115200};
+
+// The port's own modem lines. A pseudo-terminal refuses them; the failure is only reported back.
+class PortModemLines final : public ModemLines {
+public:
+    explicit PortModemLines(QSerialPort& port) : port_(port) {}
+    bool set_dtr(bool on) override { return settle(port_.setDataTerminalReady(on)); }
+    bool set_rts(bool on) override { return settle(port_.setRequestToSend(on)); }
+
+private:
+    bool settle(bool ok) {
+        if (!ok) port_.clearError();
+        return ok;
+    }
+    QSerialPort& port_;
+};
+
+} // namespace
+
+int baud_of_ordinal(uint8_t ordinal) {
+    return ordinal < kBaud.size() ? kBaud[ordinal] : 0;
+}
+
+TSerialPortDriver::TSerialPortDriver(QObject* parent, QString ini_path)
+    : QObject(parent), ini_path_(std::move(ini_path)), port_(new QSerialPort(this)), block_(in_size_) {
+    connect(port_, &QSerialPort::readyRead, this, &TSerialPortDriver::deliver);
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { on_error(e); });
+}
+
+TSerialPortDriver::~TSerialPortDriver() {
+    ClosePort();
+}
+
+QString TSerialPortDriver::device_name() const {
+    return serial_device_name(com_port_ + 1, ini_path_);
+}
+
+bool TSerialPortDriver::OpenPort() {
+    if (IsPortOpen()) return true;
+    port_->setPortName(device_name());
+    if (!port_->open(QIODevice::ReadWrite)) {
+        port_->clearError();
+        return false;
+    }
+    ApplyLineSettings();
+    // Read time-outs have no counterpart: bytes are taken as soon as the port reports them.
+    return true;
+}
+
+void TSerialPortDriver::ClosePort() {
+    if (!port_->isOpen()) return;
+    port_->close();
+    port_->clearError();
+}
+
+bool TSerialPortDriver::IsPortOpen() const {
+    return port_->isOpen();
+}
+
+void TSerialPortDriver::ApplyLineSettings() {
+    if (!IsPortOpen()) return;
+    // Results are ignored on purpose: a terminal that refuses one setting still carries the others.
+    port_->setBaudRate(baud_of_ordinal(speed_));
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(data_bits_ + 5));
+    static constexpr QSerialPort::Parity kParity[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                      QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                      QSerialPort::SpaceParity};
+    port_->setParity(kParity[parity_]);
+    static constexpr QSerialPort::StopBits kStop[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
+                                                      QSerialPort::TwoStop};
+    port_->setStopBits(kStop[stop_bits_]);
+    // One flow control at a time here; hardware handshaking wins when both are asked for.
+    port_->setFlowControl(hw_ == hhRTSCTS    ? QSerialPort::HardwareControl
+                          : sw_ == shXONXOFF ? QSerialPort::SoftwareControl
+                                             : QSerialPort::NoFlowControl);
+    port_->clearError();
+    // DTR stays raised while the port is open; RTS is low unless the handshake drives it.
+    SetDtrLine(true);
+    if (hw_ != hhRTSCTS) SetRtsLine(false);
+}
+
+bool TSerialPortDriver::WriteBytes(const char* data, int count) {
+    if (count < 0 || !IsPortOpen()) return false;
+    if (count == 0) return true;
+    const qint64 queued = port_->write(data, count);
+    // The port queues internally and writes from the event loop; the fixed waits after a command block that
+    // loop, so the bytes must be on the wire before returning.
+    port_->flush();
+    return queued == count && port_->bytesToWrite() == 0;
+}
+
+bool TSerialPortDriver::SetDtrLine(bool on) {
+    if (modem_lines_) return modem_lines_->set_dtr(on);
+    if (!IsPortOpen()) return false;
+    return PortModemLines(*port_).set_dtr(on);
+}
+
+bool TSerialPortDriver::SetRtsLine(bool on) {
+    if (modem_lines_) return modem_lines_->set_rts(on);
+    if (!IsPortOpen()) return false;
+    return PortModemLines(*port_).set_rts(on);
+}
+
+void TSerialPortDriver::deliver() {
+    // A handler that spins an event loop must not see a second, overlapping delivery; the outer loop
+    // picks up what arrived meanwhile.
+    if (delivering_) return;
+    delivering_ = true;
+    while (port_->isOpen()) {
+        const std::size_t size = std::max<std::size_t>(in_size_, 1);
+        if (block_.size() != size) block_.assign(size, 0);
+        const qint64 n = port_->read(block_.data(), static_cast<qint64>(block_.size()));
+        if (n <= 0) break;
+        if (OnReceiveData) OnReceiveData(this, block_.data(), static_cast<int32_t>(n));
+    }
+    delivering_ = false;
+}
+
+void TSerialPortDriver::on_error(int error) {
+    // The device went away: the port stays open on its own, reporting the error again and again.
+    if (error != QSerialPort::ResourceError || !port_->isOpen()) return;
+    ClosePort();
+    if (OnPortLost) OnPortLost(this);
+}
+
+void TSerialPortDriver::setComPort(uint8_t v) {
+    if (!IsPortOpen()) com_port_ = v;
+}
+
+void TSerialPortDriver::setComPortSpeed(uint8_t v) {
+    if (v >= kBaud.size() || v == speed_) return;
+    speed_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortDataBits(uint8_t v) {
+    if (v > db8BITS || v == data_bits_) return;
+    data_bits_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortStopBits(uint8_t v) {
+    if (v > sb2BITS || v == stop_bits_) return;
+    stop_bits_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortParity(uint8_t v) {
+    if (v > ptSPACE || v == parity_) return;
+    parity_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortHwHandshaking(uint8_t v) {
+    if (v > hhRTSCTS || v == hw_) return;
+    hw_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortSwHandshaking(uint8_t v) {
+    if (v > shXONXOFF || v == sw_) return;
+    sw_ = v;
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortInBufSize(uint16_t v) {
+    if (v == in_size_) return;
+    in_size_ = v;
+    // A handler may change the size while it still reads the current block.
+    if (!delivering_) block_.assign(std::max<std::size_t>(in_size_, 1), 0);
+    ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortOutBufSize(uint16_t v) {
+    if (v == out_size_) return;
+    out_size_ = v;
+    ApplyLineSettings();
+}
+
+// Delivery follows readiness, so the period is kept for the owner's sake only.
+void TSerialPortDriver::setComPortPollingDelay(uint16_t v) {
+    polling_delay_ = v;
+}
 
 } // namespace zel

@@ -3,12 +3,27 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+class QSerialPort;
 
 namespace zel {
 
 enum TComPortNumber : uint8_t { pnCOM1, pnCOM2, pnCOM3, pnCOM4 };
 enum TComPortBaudRate : uint8_t {
-    br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200, br38400, br56000, br57600, br115200
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200
 };
 enum TComPortDataBits : uint8_t { db5BITS, db6BITS, db7BITS, db8BITS };
 enum TComPortStopBits : uint8_t { sb1BITS, sb1HALFBITS, sb2BITS };
@@ -16,11 +31,25 @@ enum TComPortParity : uint8_t { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
 enum TComPortHwHandshaking : uint8_t { hhNONE, hhRTSCTS };
 enum TComPortSwHandshaking : uint8_t { shNONE, shXONXOFF };
 
+// Line speed in baud of a TComPortBaudRate ordinal; 0 for an ordinal outside the table.
+int baud_of_ordinal(uint8_t ordinal);
+
 class TSerialPortDriver;
 using TComPortReceiveDataEvent = std::function<void(TSerialPortDriver* Sender, const char* DataPtr, int32_t DataSize)>;
 
+// DTR and RTS. A pseudo-terminal refuses both, so tests put a recording stand-in here; the driver's
+// default drives the port's own lines.
+class ModemLines {
+public:
+    virtual ~ModemLines() = default;
+    virtual bool set_dtr(bool on) = 0;
+    virtual bool set_rts(bool on) = 0;
+};
+
 // Owns one serial port: opens it by number, applies line settings, hands received byte blocks to its owner
-// through OnReceiveData on the GUI thread. Knows nothing of the measuring protocol.
+// through OnReceiveData on the GUI thread, in arrival order, each at most ComPortInBufSize bytes. Bytes are
+// taken on readiness notification rather than by a poll timer, so a reply is seen as soon as it lands.
+// Knows nothing of the measuring protocol.
 class TSerialPortDriver : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +57,9 @@ public:
     explicit TSerialPortDriver(QObject* parent = nullptr, QString ini_path = QStringLiteral("zel08.ini"));
     ~TSerialPortDriver() override;
 
-    uint8_t ComPort = pnCOM2;
     TComPortReceiveDataEvent OnReceiveData;
+    // Raised after the device went away (adapter unplugged, peer closed) and the driver closed the port.
+    std::function<void(TSerialPortDriver* Sender)> OnPortLost;
 
     bool OpenPort();
     void ClosePort();
@@ -39,6 +69,13 @@ public:
     bool SetDtrLine(bool on);
     bool SetRtsLine(bool on);
 
+    // Device path the next OpenPort uses.
+    QString device_name() const;
+    // nullptr: the port's own lines. The driver does not own the stand-in.
+    void set_modem_lines(ModemLines* lines) { modem_lines_ = lines; }
+
+    uint8_t comPort() const { return com_port_; }
+    void setComPort(uint8_t v);
     uint8_t comPortSpeed() const { return speed_; }
     void setComPortSpeed(uint8_t v);
     uint8_t comPortDataBits() const { return data_bits_; }
@@ -59,7 +96,15 @@ public:
     void setComPortPollingDelay(uint16_t v);
 
 private:
+    void deliver();
+    void on_error(int error);
+
     QString ini_path_;
+    QSerialPort* port_ = nullptr;
+    ModemLines* modem_lines_ = nullptr;
+    std::vector<char> block_; // the receive block, reused for every delivery
+    bool delivering_ = false;
+    uint8_t com_port_ = pnCOM2;
     uint8_t speed_ = br9600;
     uint8_t data_bits_ = db8BITS;
     uint8_t stop_bits_ = sb1BITS;
@@ -69,7 +114,6 @@ private:
     uint16_t in_size_ = 2048;
     uint16_t out_size_ = 2048;
     uint16_t polling_delay_ = 0;
-    bool open_ = false;
 };
 
 } // namespace zel

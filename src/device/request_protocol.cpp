@@ -1,0 +1,246 @@
+#include "device/request_protocol.h"
+
+#include "device/interface_definition.h"
+#include "device/protocol_state.h"
+#include "device/rs232srv.h"
+#include "device/serialdrv.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "ui/textutil.h"
+
+namespace zel {
+namespace {
+
+const QString kDash = QStringLiteral("----");
+
+} // namespace
+
+RequestProtocol::RequestProtocol(Context context) : parser(context.def, context.state), c_(context) {
+    c_.port.OnPortLost = [this](TSerialPortDriver*) { on_port_lost(); };
+}
+
+RequestProtocol::~RequestProtocol() {
+    c_.port.OnPortLost = nullptr;
+}
+
+void RequestProtocol::send(const QString& command) {
+    port_send(c_.port, command + c_.def.end_sequence, c_.state, c_.view.monitor());
+}
+
+QString RequestProtocol::port_error_text() const {
+    return QStringLiteral("COM%1 Error").arg(c_.def.COMx);
+}
+
+void RequestProtocol::open_port_or_report() {
+    if (port_open(c_.port))
+        c_.state.port_lost = false;
+    else
+        c_.view.port_error(port_error_text());
+}
+
+void RequestProtocol::startup(const QString& if_name) {
+    InterfaceDefinition& def = c_.def;
+    read_interface_file(if_name + QStringLiteral(".VAL"), def);
+    port_setup(c_.port, def);
+    open_port_or_report();
+    c_.clock.wait_ms(50);
+    if (!def.IFINIT.isEmpty()) {
+        send(def.IFINIT);
+        c_.clock.wait_ms(100);
+    }
+    if (!def.dtr_mode()) {
+        send(def.DISALL);
+        c_.clock.wait_ms(500);
+    } else {
+        c_.port.SetRtsLine(true);
+    }
+    if (def.CNTCH == 1) c_.view.set_channels_button_shown(false);
+    c_.state.last_active_channel = 1;
+    for (int c = 1; c <= kChannels; ++c) {
+        c_.clock.wait_ms(20);
+        if (c_.channel_enabled[c] == 1 && c <= def.CNTCH) {
+            if (!def.dtr_mode()) {
+                send(def.MWI_SIGN[c]);
+                c_.clock.wait_ms(50);
+            }
+            c_.state.last_active_channel = c;
+            c_.view.set_channel_display_enabled(c, true);
+        } else {
+            c_.view.set_channel_text(c, kDash);
+            c_.view.set_channel_display_enabled(c, false);
+            c_.channel_enabled[c] = 0;
+        }
+        c_.view.set_channel_shown(c, c <= def.CNTCH);
+    }
+    c_.clock.wait_ms(50);
+    c_.view.start_request_timer();
+    c_.view.set_status(2, QString::number(c_.state.last_active_channel));
+    if (file_exists(QStringLiteral("RSTEST"))) c_.view.show_monitor();
+}
+
+void RequestProtocol::request_tick() {
+    if (c_.state.comm_paused) return;
+    c_.view.stop_request_timer();
+    if (!c_.def.dtr_mode()) {
+        send(c_.def.snd_SIGN[0]);
+    } else {
+        // DTR rests high while the port is open; a request is a 50 ms low pulse, the one edge an
+        // interface can see.
+        c_.port.SetDtrLine(false);
+        c_.clock.wait_ms(50);
+        c_.port.SetDtrLine(true);
+    }
+    c_.view.set_status(3, c_.view.status(3) == QStringLiteral(">>") ? QStringLiteral("<<") : QStringLiteral(">>"));
+    c_.view.start_rerequest_timer();
+}
+
+void RequestProtocol::rerequest_tick() {
+    if (c_.state.comm_paused) return;
+    if (c_.state.port_lost) try_reopen();
+    c_.view.start_request_timer();
+    ++c_.state.timeout_count;
+    c_.view.set_status(2, QStringLiteral(">>") + QString::number(c_.state.timeout_count));
+}
+
+void RequestProtocol::receive(const char* data, int size) {
+    parser.feed(data, size, [this](const ReplyLine& r) {
+        c_.view.set_status(0, r.line);
+        c_.view.set_status(1, r.channel_status);
+        if (r.has_display) c_.view.set_channel_text(r.channel, r.display);
+        if (r.completes_cycle) {
+            c_.view.start_rerequest_timer();
+            c_.view.start_request_timer();
+        }
+    });
+}
+
+void RequestProtocol::keep_cycle_running() {
+    c_.view.start_request_timer();
+    c_.view.start_rerequest_timer();
+}
+
+void RequestProtocol::request_soon() {
+    c_.view.start_request_timer();
+}
+
+void RequestProtocol::change_interface(const QString& if_name) {
+    InterfaceDefinition& def = c_.def;
+    read_interface_file(if_name + QStringLiteral(".VAL"), def);
+    c_.view.set_channels_button_shown(def.CNTCH != 1);
+    port_close(c_.port);
+    port_setup(c_.port, def);
+    open_port_or_report();
+    c_.clock.wait_ms(50);
+    // A newly chosen box needs its initialisation as much as the one found at start-up.
+    if (!def.IFINIT.isEmpty()) {
+        send(def.IFINIT);
+        c_.clock.wait_ms(100);
+    }
+    send(def.DISALL);
+    // Reset as start-up does, so an interface without active channels cannot wait for a reply of a
+    // channel the previous interface had.
+    c_.state.last_active_channel = 1;
+    for (int c = 1; c <= kChannels; ++c) {
+        c_.clock.wait_ms(20);
+        const bool on = c_.channel_enabled[c] == 1;
+        if (on) {
+            if (def.dtr_mode())
+                c_.port.SetRtsLine(true);
+            else
+                send(def.MWI_SIGN[c]);
+            c_.state.last_active_channel = c;
+        } else {
+            c_.view.set_channel_text(c, kDash);
+        }
+        c_.view.set_channel_display_enabled(c, true);
+        c_.view.set_channel_caption(c);
+        c_.view.set_channel_check(c, on);
+        c_.view.set_channel_shown(c, c <= def.CNTCH);
+    }
+    c_.view.finish_channel_checks();
+}
+
+void RequestProtocol::pause() {
+    c_.state.comm_paused = true;
+}
+
+void RequestProtocol::setup_chosen_channels() {
+    c_.view.set_status(0, QStringLiteral("WAIT"));
+    c_.clock.wait_ms(500);
+    c_.view.set_status(0, QStringLiteral("INIT"));
+    send(c_.def.DISALL);
+    c_.clock.wait_ms(500);
+    c_.state.last_active_channel = 1;
+    for (int c = 1; c <= kChannels; ++c) {
+        c_.clock.wait_ms(10);
+        const bool on = c_.channel_enabled[c] == 1;
+        if (on) {
+            send(c_.def.MWI_SIGN[c]);
+            c_.clock.wait_ms(50);
+            c_.state.last_active_channel = c;
+        } else {
+            c_.view.set_channel_text(c, kDash);
+        }
+        c_.view.set_channel_display_enabled(c, true);
+        c_.view.set_channel_check(c, on);
+    }
+    c_.view.finish_channel_checks();
+}
+
+void RequestProtocol::resume() {
+    c_.state.comm_paused = false;
+}
+
+void RequestProtocol::zero() {
+    for (int c = 1; c <= kChannels; ++c)
+        c_.state.zero_offset[c] = c_.state.raw_value[c];
+}
+
+void RequestProtocol::begin_print_pause() {
+    c_.state.comm_paused = true;
+    port_close(c_.port);
+}
+
+void RequestProtocol::end_print_pause() {
+    open_port_or_report();
+    c_.state.comm_paused = false;
+    request_tick();
+}
+
+void RequestProtocol::on_port_lost() {
+    c_.state.port_lost = true;
+    c_.view.set_status(0, QStringLiteral("COM%1 getrennt").arg(c_.def.COMx));
+}
+
+bool RequestProtocol::try_reopen() {
+    if (!port_open(c_.port)) return false;
+    c_.state.port_lost = false;
+    c_.view.set_status(0, QStringLiteral("COM%1 OK").arg(c_.def.COMx));
+    resend_setup();
+    return true;
+}
+
+// The box behind a replugged adapter may have been restarted too; setting it up again costs one pause.
+void RequestProtocol::resend_setup() {
+    const InterfaceDefinition& def = c_.def;
+    c_.clock.wait_ms(50);
+    if (!def.IFINIT.isEmpty()) {
+        send(def.IFINIT);
+        c_.clock.wait_ms(100);
+    }
+    if (!def.dtr_mode()) {
+        send(def.DISALL);
+        c_.clock.wait_ms(500);
+    } else {
+        c_.port.SetRtsLine(true);
+    }
+    for (int c = 1; c <= kChannels; ++c) {
+        c_.clock.wait_ms(20);
+        if (c_.channel_enabled[c] == 1 && c <= def.CNTCH && !def.dtr_mode()) {
+            send(def.MWI_SIGN[c]);
+            c_.clock.wait_ms(50);
+        }
+    }
+}
+
+} // namespace zel
