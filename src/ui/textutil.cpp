@@ -91,12 +91,8 @@ QChar date_separator() {
 QString date_text(const QDateTime& now) {
     const QChar sep = date_separator();
     const QDate d = now.date();
-    return QStringLiteral("%1%4%2%4%3")
-        .arg(d.day(), 2, 10, QChar(u'0'))
-        .arg(d.month(), 2, 10, QChar(u'0'))
-        .arg(d.year(), 4, 10, QChar(u'0'))
-        .arg(sep)
-        .left(10);
+    auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
+    return (two(d.day()) + sep + two(d.month()) + sep + QString::number(d.year()).rightJustified(4, u'0')).left(10);
 }
 
 QString time_text_long(const QDateTime& now) { return now.time().toString(QStringLiteral("HH:mm:ss")).left(8); }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a normal build (benchmarks compiled too) and a build with the address and
+# undefined-behaviour sanitizers, where any report fails the run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh" --tests
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL08_BENCH=ON >/dev/null
+cmake --build "$here/build" -j"$jobs"
+(cd "$here/build" && ctest --output-on-failure -j"$jobs")
+
+cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEL08_SANITIZE=ON -DZEL08_BENCH=OFF >/dev/null
+cmake --build "$here/build-asan" -j"$jobs"
+(cd "$here/build-asan" && ctest --output-on-failure -j"$jobs")

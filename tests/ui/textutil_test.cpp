@@ -1,0 +1,94 @@
+#include "platform/inifile.h"
+#include "ui/textutil.h"
+
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+namespace {
+
+TEST(TextUtil, CleaningTypedNumbers) {
+    const std::vector<std::pair<QString, QString>> normalised = {
+        {",5", "0.5"}, {"1,25", "1.25"}, {"-,5", "-.5"}, {".", "0."}, {"", ""}, {"1,2,3", "1.2.3"}};
+    for (const auto& [in, out] : normalised) EXPECT_EQ(normalise_decimal(in), out) << in.toStdString();
+    EXPECT_EQ(remove_blanks(" 1 2\t3 "), QStringLiteral("12\t3"));
+    // The leading blank hides the point from the "0" rule; the number reader still takes ".05".
+    EXPECT_EQ(clean_number_text(" ,05 "), QStringLiteral(".05"));
+    EXPECT_EQ(clean_number_text(",05 "), QStringLiteral("0.05"));
+}
+
+TEST(TextUtil, NumberSyntax) {
+    const std::vector<std::pair<const char*, std::optional<double>>> cases = {
+        {"12", 12.0},         {"-0.5", -0.5},       {"-.5", -0.5},       {"+.5", 0.5},        {"1.5E3", 1500.0},
+        {"2e-1", 0.2},        {"0012.345", 12.345}, {"5.", std::nullopt}, {"12mm", std::nullopt},
+        {"", std::nullopt},   {"-", std::nullopt},  {".", std::nullopt},  {"1e", std::nullopt}, {"1e+", std::nullopt},
+        {"1.2.3", std::nullopt}, {" 1", std::nullopt}, {"1e999", std::nullopt}, {"--1", std::nullopt}};
+    for (const auto& [text, expected] : cases) {
+        const auto got = text_to_real(QString::fromLatin1(text));
+        ASSERT_EQ(got.has_value(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_DOUBLE_EQ(*got, *expected) << text;
+        }
+    }
+}
+
+TEST(TextUtil, WholeNumbers) {
+    EXPECT_EQ(text_to_int(u"42"), 42);
+    EXPECT_EQ(text_to_int(u"-3"), -3);
+    EXPECT_EQ(text_to_int(u"4x"), std::nullopt);
+    EXPECT_EQ(text_to_int(u"1.5"), std::nullopt);
+    EXPECT_EQ(text_to_int(u"99999999999"), std::nullopt);
+}
+
+TEST(TextUtil, FormatNumber) {
+    EXPECT_EQ(format_number(0, 3, 3.14159), QStringLiteral("3.142"));
+    EXPECT_EQ(format_number(0, 2, -0.5), QStringLiteral("-0.50"));
+    EXPECT_EQ(format_number(0, 0, 12.4), QStringLiteral("12"));
+    EXPECT_EQ(format_number(6, 1, 1.0), QStringLiteral("1.0   "));
+    EXPECT_EQ(format_number(0, 3, 1e30).size(), 20); // cut to 20 characters
+    EXPECT_EQ(format_number(0, 255, 1.0).size(), 20);
+    EXPECT_EQ(pad_right("abc", 2), QStringLiteral("abc"));
+}
+
+TEST(TextUtil, ReadIntHexFallsBackToDefault) {
+    const IniFile ini = IniFile::parse("[S]\r\nA=0X10\r\nB=0x\r\nC=x12\r\nD=\r\n");
+    EXPECT_EQ(read_int_hex(ini, u"S", u"A", 7), 16);
+    EXPECT_EQ(read_int_hex(ini, u"S", u"B", 7), 7);
+    EXPECT_EQ(read_int_hex(ini, u"S", u"C", 7), 7);
+    EXPECT_EQ(read_int_hex(ini, u"S", u"D", 7), 7);
+    EXPECT_EQ(read_int_hex(ini, u"S", u"missing", 7), 7);
+    EXPECT_EQ(read_section_keys(ini, u"s"), (QStringList{"A", "B", "C", "D"}));
+}
+
+TEST(TextUtil, DatesAndTimes) {
+    const QDateTime t(QDate(2026, 12, 6), QTime(13, 25, 56));
+    const QString date = date_text(t);
+    ASSERT_EQ(date.size(), 10);
+    EXPECT_EQ(date.left(2), QStringLiteral("06"));
+    EXPECT_EQ(date.mid(3, 2), QStringLiteral("12"));
+    EXPECT_EQ(date.mid(6), QStringLiteral("2026"));
+    EXPECT_EQ(date[2], date[5]);
+    EXPECT_EQ(time_text_short(t), QStringLiteral("13:25"));
+    EXPECT_EQ(time_text_long(t), QStringLiteral("13:25:56"));
+}
+
+TEST(TextUtil, TimeCode) {
+    const QDate day(2026, 12, 6);
+    EXPECT_EQ(time_code(QDateTime(day, QTime(13, 25, 56))), QStringLiteral("UVMGNZGH"));
+    EXPECT_TRUE(time_code(QDateTime(day, QTime(13, 25, 59))).endsWith(QStringLiteral("JK")));
+    EXPECT_EQ(time_code(QDateTime(day, QTime(13, 26, 0)))[5], QChar(u'B'));
+    EXPECT_EQ(time_code(QDateTime(day, QTime(0, 0, 0))), QStringLiteral("UVMGAAAB"));
+}
+
+TEST(TextUtil, ClearGridCellsKeepsFixedRowsAndColumns) {
+    QTableWidget grid(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+    clear_grid_cells(grid, 1, 1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(grid.item(r, c)->text().isEmpty(), r >= 1 && c >= 1) << r << "," << c;
+}
+
+} // namespace
