@@ -55,7 +55,8 @@ void TKanaele::FormShow() {
 }
 
 void TKanaele::BitBtn1Click() {
-    for (int i = 1; i <= kChannels; ++i) channel_enabled_[i] = CheckBox[i]->isChecked() ? 1 : 0;
+    for (int i = 1; i <= kChannels; ++i)
+        channel_enabled_[i] = CheckBox[i]->isChecked() ? 1 : 0;
     accept();
 }
 

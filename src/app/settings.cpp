@@ -15,11 +15,15 @@ double read_real(const IniFile& ini, QStringView key, const QString& def) {
     return text_to_real(text).value_or(text_to_real(def).value_or(0.0));
 }
 
-bool read_flag(const IniFile& ini, QStringView key, int def) { return read_int_hex(ini, kSection, key, def) == 1; }
+bool read_flag(const IniFile& ini, QStringView key, int def) {
+    return read_int_hex(ini, kSection, key, def) == 1;
+}
 
 } // namespace
 
-QString settings_file_path() { return current_dir_prefix() + QStringLiteral("zel08.ini"); }
+QString settings_file_path() {
+    return current_dir_prefix() + QStringLiteral("zel08.ini");
+}
 
 MainSettings read_settings(const IniFile& ini) {
     MainSettings s;

@@ -39,7 +39,8 @@ namespace {
 QStringView first_word(const QString& line) {
     QStringView v = QStringView(line).trimmed();
     qsizetype end = 0;
-    while (end < v.size() && !v[end].isSpace()) ++end;
+    while (end < v.size() && !v[end].isSpace())
+        ++end;
     return v.first(end);
 }
 

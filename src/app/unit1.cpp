@@ -42,13 +42,15 @@ constexpr int kClientHeight = 527;
 // interval x 100 ms must stay a valid timer period.
 constexpr int kMaxInterval = INT_MAX / 100;
 
-const QStringList kGermanCaptions = {
-    QStringLiteral("Kanäle"),        QStringLiteral("Auswahl Interface"), QStringLiteral("Skalierung"),
-    QStringLiteral("Interval"),      QStringLiteral("Kanal"),             QStringLiteral("Aufzeichnung beendet"),
-    QStringLiteral("Prüfer"),        QStringLiteral("Charge"),            QStringLiteral("Wirklich löschen")};
+const QStringList kGermanCaptions = {QStringLiteral("Kanäle"),          QStringLiteral("Auswahl Interface"),
+                                     QStringLiteral("Skalierung"),      QStringLiteral("Interval"),
+                                     QStringLiteral("Kanal"),           QStringLiteral("Aufzeichnung beendet"),
+                                     QStringLiteral("Prüfer"),          QStringLiteral("Charge"),
+                                     QStringLiteral("Wirklich löschen")};
 
-const QColor kDesignColours[kChannels] = {Qt::red,         Qt::blue,       QColor(0, 128, 64), Qt::yellow,
-                                          QColor(128, 0, 128), Qt::cyan, QColor(255, 128, 0), QColor(0, 255, 64)};
+const QColor kDesignColours[kChannels] = {
+    Qt::red,           Qt::blue, QColor(0, 128, 64), Qt::yellow, QColor(128, 0, 128), Qt::cyan, QColor(255, 128, 0),
+    QColor(0, 255, 64)};
 
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
@@ -65,7 +67,9 @@ TForm1::TForm1(Seams seams, QWidget* parent) : QMainWindow(parent), seams_(seams
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 void TForm1::build_controls() {
     QFont base(QStringLiteral("Arial"));
@@ -78,7 +82,8 @@ void TForm1::build_controls() {
 
     auto label = [&](const char* name, const QString& text, int x, int y, int w = 0, int h = 0) {
         auto* l = named(new QLabel(text, central), name);
-        if (w > 0) l->setGeometry(x, y, w, h);
+        if (w > 0)
+            l->setGeometry(x, y, w, h);
         else {
             l->adjustSize();
             l->move(x, y);
@@ -251,7 +256,8 @@ void TForm1::connect_handlers() {
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     connect(cb1, &QCheckBox::toggled, Edit4, &QWidget::setVisible);
-    for (int i = 1; i <= kChannels; ++i) connect(channel_check[i], &QCheckBox::toggled, this, &TForm1::CheckBoxClick);
+    for (int i = 1; i <= kChannels; ++i)
+        connect(channel_check[i], &QCheckBox::toggled, this, &TForm1::CheckBoxClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
@@ -267,9 +273,13 @@ QString TForm1::caption_list(int index) const {
     return index < kGermanCaptions.size() ? kGermanCaptions[index] : QString();
 }
 
-void TForm1::set_status(int panel, const QString& text) { status_panels[panel]->setText(text); }
+void TForm1::set_status(int panel, const QString& text) {
+    status_panels[panel]->setText(text);
+}
 
-QString TForm1::status(int panel) const { return status_panels[panel]->text(); }
+QString TForm1::status(int panel) const {
+    return status_panels[panel]->text();
+}
 
 void TForm1::FormCreate() {
     main_state.start_dir = QDir::currentPath();
@@ -280,7 +290,8 @@ void TForm1::FormCreate() {
     settings = read_settings(IniFile::load(settings_file_path()));
     Timer3->setInterval(std::max(settings.time_out_ms, 10));
     set_status(1, settings.if_name);
-    for (int i = 1; i <= kChannels; ++i) channel_label[i]->setText(QStringLiteral("----"));
+    for (int i = 1; i <= kChannels; ++i)
+        channel_label[i]->setText(QStringLiteral("----"));
     set_displays();
     default_chart();
     QDir::setCurrent(main_state.start_dir);
@@ -317,7 +328,9 @@ void TForm1::save_config() {
     write_file_atomic(QString::fromLatin1(kStateFileName), state_file_bytes(v));
 }
 
-bool TForm1::no_save_marker_exists() const { return QFileInfo::exists(no_save_marker_path(seams_.root_dir)); }
+bool TForm1::no_save_marker_exists() const {
+    return QFileInfo::exists(no_save_marker_path(seams_.root_dir));
+}
 
 void TForm1::BitBtn2Click() {
     if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
@@ -343,8 +356,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Edit3Change() {
     const QString text = Edit3->text();
-    if (!text.isEmpty())
-        main_state.interval = text_to_int(remove_blanks(text)).value_or(settings.min_interval);
+    if (!text.isEmpty()) main_state.interval = text_to_int(remove_blanks(text)).value_or(settings.min_interval);
     if (main_state.interval < settings.min_interval) main_state.interval = settings.min_interval;
     main_state.interval = std::clamp(main_state.interval, 1, kMaxInterval);
     Timer4->setInterval(main_state.interval * 100);
@@ -352,7 +364,9 @@ void TForm1::Edit3Change() {
     set_status(1, QString::number(Timer4->interval()));
 }
 
-void TForm1::Edit3Exit() { Edit3->setText(QString::number(main_state.interval)); }
+void TForm1::Edit3Exit() {
+    Edit3->setText(QString::number(main_state.interval));
+}
 
 void TForm1::Edit3KeyDown() {
     if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
@@ -361,8 +375,10 @@ void TForm1::Edit3KeyDown() {
 
 void TForm1::Edit4Change() {
     main_state.export_period = text_to_int(clean_number_text(Edit4->text())).value_or(0);
-    if (main_state.export_period > 0) Timer6->start();
-    else Timer6->stop();
+    if (main_state.export_period > 0)
+        Timer6->start();
+    else
+        Timer6->stop();
 }
 
 void TForm1::Edit2DblClick() {
@@ -393,7 +409,9 @@ void TForm1::set_displays() {
     channels.characteristic_count = on;
 }
 
-void TForm1::enable_displays(int channel) { channel_label[channel]->setText(QString()); }
+void TForm1::enable_displays(int channel) {
+    channel_label[channel]->setText(QString());
+}
 
 void TForm1::CheckBoxClick() {
     if (!channels.interface_loaded) return;
@@ -403,12 +421,16 @@ void TForm1::CheckBoxClick() {
     }
 }
 
-void TForm1::LabelDblClick(int channel) { channels.selected_channel = channel; }
+void TForm1::LabelDblClick(int channel) {
+    channels.selected_channel = channel;
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit3) {
-        if (event->type() == QEvent::KeyPress) Edit3KeyDown();
-        else if (event->type() == QEvent::FocusOut) Edit3Exit();
+        if (event->type() == QEvent::KeyPress)
+            Edit3KeyDown();
+        else if (event->type() == QEvent::FocusOut)
+            Edit3Exit();
     } else if (watched == Edit2 && event->type() == QEvent::MouseButtonDblClick) {
         Edit2DblClick();
         return true;
@@ -419,7 +441,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::Button13Click() { QGuiApplication::clipboard()->setImage(chart_bitmap); }
+void TForm1::Button13Click() {
+    QGuiApplication::clipboard()->setImage(chart_bitmap);
+}
 
 void TForm1::default_chart() {
     chart_bitmap.fill(Qt::white);

@@ -23,7 +23,9 @@ std::optional<QStringView> header_name(QStringView line) {
     return line.sliced(1, close - 1).trimmed();
 }
 
-bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -79,19 +81,23 @@ int IniFile::integer(QStringView section, QStringView key, int def, bool dollar_
     return static_cast<int>(*n);
 }
 
-bool IniFile::has_section(QStringView section) const { return find(section) != nullptr; }
+bool IniFile::has_section(QStringView section) const {
+    return find(section) != nullptr;
+}
 
 QStringList IniFile::keys(QStringView section) const {
     QStringList out;
     if (const Section* s = find(section))
-        for (const Entry& e : s->entries) out.append(e.key);
+        for (const Entry& e : s->entries)
+            out.append(e.key);
     return out;
 }
 
 QStringList IniFile::values(QStringView section) const {
     QStringList out;
     if (const Section* s = find(section))
-        for (const Entry& e : s->entries) out.append(e.value);
+        for (const Entry& e : s->entries)
+            out.append(e.value);
     return out;
 }
 
@@ -114,9 +120,9 @@ std::optional<long long> parse_int_hex(QStringView text, bool dollar_hex) {
     }
     unsigned long long n = 0;
     for (const QChar ch : text) {
-        const int d = ch.isDigit() ? ch.digitValue()
+        const int d = ch.isDigit()                                                   ? ch.digitValue()
                       : (base == 16 && ch.toLower() >= u'a' && ch.toLower() <= u'f') ? ch.toLower().unicode() - 'a' + 10
-                                                                                      : -1;
+                                                                                     : -1;
         if (d < 0 || d >= base) return std::nullopt;
         n = n * base + d;
         if (n > 0xFFFFFFFFull) return std::nullopt; // out of the 32-bit range the readers work in
@@ -143,7 +149,8 @@ bool ini_write_string(const QString& path, const QString& section, const QString
     }
     auto text_of = [](const QByteArray& l) {
         QByteArray t = l;
-        while (t.endsWith('\n') || t.endsWith('\r')) t.chop(1);
+        while (t.endsWith('\n') || t.endsWith('\r'))
+            t.chop(1);
         return from_cp1252(t);
     };
     auto ending_of = [](const QByteArray& l) {

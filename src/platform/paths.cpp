@@ -45,7 +45,9 @@ QString resolve_path(const QString& name) {
 #endif
 }
 
-bool file_exists(const QString& name) { return QFileInfo::exists(resolve_path(name)); }
+bool file_exists(const QString& name) {
+    return QFileInfo::exists(resolve_path(name));
+}
 
 QStringList list_files(const QString& pattern, const QString& dir) {
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),

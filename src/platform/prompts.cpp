@@ -23,8 +23,12 @@ QString WidgetPrompts::save_file(QWidget* parent, const QString& title, const QS
     return QFileDialog::getSaveFileName(parent, title, name, filter);
 }
 
-int WidgetPrompts::exec(QDialog& dialog) { return dialog.exec(); }
+int WidgetPrompts::exec(QDialog& dialog) {
+    return dialog.exec();
+}
 
-void WidgetPrompts::beep() { QApplication::beep(); }
+void WidgetPrompts::beep() {
+    QApplication::beep();
+}
 
 } // namespace zel

@@ -2,8 +2,8 @@
 
 #include "platform/cp1252.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -14,7 +14,9 @@ int read_int_hex(const IniFile& ini, QStringView section, QStringView key, int d
     return ini.integer(section, key, def);
 }
 
-QStringList read_section_keys(const IniFile& ini, QStringView section) { return ini.keys(section); }
+QStringList read_section_keys(const IniFile& ini, QStringView section) {
+    return ini.keys(section);
+}
 
 QString normalise_decimal(QString text) {
     text.replace(u',', u'.');
@@ -27,7 +29,9 @@ QString remove_blanks(QString text) {
     return text;
 }
 
-QString clean_number_text(const QString& text) { return remove_blanks(normalise_decimal(text)); }
+QString clean_number_text(const QString& text) {
+    return remove_blanks(normalise_decimal(text));
+}
 
 std::optional<double> text_to_real(QStringView text) {
     qsizetype i = 0;
@@ -35,11 +39,13 @@ std::optional<double> text_to_real(QStringView text) {
     auto digit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
     if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
     bool digits = false;
-    while (digit(i)) ++i, digits = true;
+    while (digit(i))
+        ++i, digits = true;
     if (i < n && text[i] == u'.') {
         ++i;
         bool frac = false;
-        while (digit(i)) ++i, frac = true;
+        while (digit(i))
+            ++i, frac = true;
         if (!frac) return std::nullopt; // "5." and "." fail
         digits = true;
     }
@@ -48,7 +54,8 @@ std::optional<double> text_to_real(QStringView text) {
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
         if (!digit(i)) return std::nullopt;
-        while (digit(i)) ++i;
+        while (digit(i))
+            ++i;
     }
     if (i != n) return std::nullopt;
     const QByteArray ascii = text.toLatin1();
@@ -95,19 +102,25 @@ QString date_text(const QDateTime& now) {
     return (two(d.day()) + sep + two(d.month()) + sep + QString::number(d.year()).rightJustified(4, u'0')).left(10);
 }
 
-QString time_text_long(const QDateTime& now) { return now.time().toString(QStringLiteral("HH:mm:ss")).left(8); }
+QString time_text_long(const QDateTime& now) {
+    return now.time().toString(QStringLiteral("HH:mm:ss")).left(8);
+}
 
-QString time_text_short(const QDateTime& now) { return time_text_long(now).left(5); }
+QString time_text_short(const QDateTime& now) {
+    return time_text_long(now).left(5);
+}
 
 QString time_code(const QDateTime& now) {
     const QDate d = now.date();
     const QTime t = now.time();
     auto letter = [](int n) {
-        while (n > 25) n -= 25;
+        while (n > 25)
+            n -= 25;
         return QChar(u'A' + n);
     };
     QString code;
-    for (int n : {d.year() / 100, d.year() - 1980, d.month(), d.day(), t.hour(), t.minute(), t.second(), t.second() + 1})
+    for (int n :
+         {d.year() / 100, d.year() - 1980, d.month(), d.day(), t.hour(), t.minute(), t.second(), t.second() + 1})
         code += letter(n);
     return code;
 }

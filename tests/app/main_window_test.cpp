@@ -4,9 +4,9 @@
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "output/grid2img.h"
+#include "support/fixtures.h"
 #include "ui/helper.h"
 #include "ui/txt_inp.h"
-#include "support/fixtures.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -36,7 +36,8 @@ protected:
     }
     QByteArray state_with(int interval, const char* flags = "10000000") {
         QByteArray b;
-        for (int c = 0; c < 8; ++c) b += "-2\r\n3\r\n" + QByteArray(1, flags[c]) + "\r\n";
+        for (int c = 0; c < 8; ++c)
+            b += "-2\r\n3\r\n" + QByteArray(1, flags[c]) + "\r\n";
         return b + "note\r\n" + QByteArray::number(interval) + "\r\n";
     }
 };
@@ -45,17 +46,18 @@ TEST_F(MainWindow, StartsWithDesignControlsAndDefaults) {
     TForm1& f = start();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("ZEL08 2.11"));
     const std::vector<std::pair<const char*, QRect>> controls = {
-        {"img1", {85, 5, 671, 391}},  {"img2", {760, 5, 16, 391}},   {"Label1", {5, 21, 60, 19}},
+        {"img1", {85, 5, 671, 391}},  {"img2", {760, 5, 16, 391}},     {"Label1", {5, 21, 60, 19}},
         {"Label8", {5, 336, 60, 19}}, {"CheckBox3", {5, 130, 78, 17}}, {"lc8", {65, 335, 5, 20}}};
     for (const auto& [name, rect] : controls) {
         auto* w = f.findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         EXPECT_EQ(w->geometry(), rect) << name;
     }
-    for (const char* name : {"Combo1", "Edit1", "Edit2", "Edit3", "Edit4", "CheckBox9", "Button1", "Button2",
-                             "Button13", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6", "BitBtn7",
-                             "BitBtn8", "cb_max", "cb1", "Label18", "Label_start", "Label_stop", "Label11",
-                             "Label13", "Label14", "ListBox1", "ListBox8", "lb1", "bmp_temp", "StatusBar1"})
+    for (const char* name :
+         {"Combo1",   "Edit1",    "Edit2",    "Edit3",   "Edit4",       "CheckBox9",  "Button1", "Button2",
+          "Button13", "BitBtn1",  "BitBtn2",  "BitBtn3", "BitBtn4",     "BitBtn5",    "BitBtn6", "BitBtn7",
+          "BitBtn8",  "cb_max",   "cb1",      "Label18", "Label_start", "Label_stop", "Label11", "Label13",
+          "Label14",  "ListBox1", "ListBox8", "lb1",     "bmp_temp",    "StatusBar1"})
         EXPECT_NE(f.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     for (int c = 1; c <= 8; ++c) {
         EXPECT_EQ(f.channel_label[c]->text(), QStringLiteral("----"));
@@ -75,11 +77,14 @@ TEST_F(MainWindow, StartsWithDesignControlsAndDefaults) {
 
 TEST_F(MainWindow, CreatesTheEightWindowsOnce) {
     start();
-    const std::vector<std::pair<QObject*, const char*>> windows = {
-        {app->windows.Form1, "zel::TForm1"},          {app->windows.set_toleranz, "zel::Tset_toleranz"},
-        {app->windows.SelIfDlg, "zel::TSelIfDlg"},    {app->windows.RS232SERVICE, "zel::TRS232SERVICE"},
-        {app->windows.Kanaele, "zel::TKanaele"},      {app->windows.txt_input, "zel::Ttxt_input"},
-        {app->windows.helper_form, "zel::Thelper_form"}, {app->windows.grid_image, "zel::Tgrid_image"}};
+    const std::vector<std::pair<QObject*, const char*>> windows = {{app->windows.Form1, "zel::TForm1"},
+                                                                   {app->windows.set_toleranz, "zel::Tset_toleranz"},
+                                                                   {app->windows.SelIfDlg, "zel::TSelIfDlg"},
+                                                                   {app->windows.RS232SERVICE, "zel::TRS232SERVICE"},
+                                                                   {app->windows.Kanaele, "zel::TKanaele"},
+                                                                   {app->windows.txt_input, "zel::Ttxt_input"},
+                                                                   {app->windows.helper_form, "zel::Thelper_form"},
+                                                                   {app->windows.grid_image, "zel::Tgrid_image"}};
     for (const auto& [w, cls] : windows) {
         ASSERT_NE(w, nullptr) << cls;
         EXPECT_STREQ(w->metaObject()->className(), cls);
@@ -97,7 +102,8 @@ TEST_F(MainWindow, ReadsStateThenSettings) {
     EXPECT_EQ(f.status(1), QStringLiteral("VX8"));
     EXPECT_EQ(f.limits.lower_limit[5], -2.0);
     EXPECT_EQ(f.main_state.state_note, QStringLiteral("note"));
-    for (int c = 1; c <= 8; ++c) EXPECT_EQ(f.channel_check[c]->isChecked(), c <= 2 || c == 8) << c;
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(f.channel_check[c]->isChecked(), c <= 2 || c == 8) << c;
     EXPECT_EQ(f.channels.characteristic_count, 3);
 }
 
@@ -137,8 +143,8 @@ TEST_F(MainWindow, KeyInIntervalFieldEndsRecording) {
 
 TEST_F(MainWindow, ExportPeriodStartsAndStopsTimer6) {
     TForm1& f = start();
-    for (auto [text, period, running] : {std::tuple{"2", 2, true}, {"0", 0, false}, {" 1 5", 15, true},
-                                         {"-1", -1, false}, {"x", 0, false}}) {
+    for (auto [text, period, running] :
+         {std::tuple{"2", 2, true}, {"0", 0, false}, {" 1 5", 15, true}, {"-1", -1, false}, {"x", 0, false}}) {
         f.Edit4->setText(QString::fromLatin1(text));
         EXPECT_EQ(f.main_state.export_period, period) << text;
         EXPECT_EQ(f.Timer6->isActive(), running) << text;
@@ -233,7 +239,8 @@ TEST_F(MainWindow, ChannelsDialog) {
     });
     EXPECT_EQ(prompts.exec(k), QDialog::Accepted);
     const uint8_t expected[8] = {1, 0, 1, 0, 0, 0, 0, 0};
-    for (int c = 1; c <= 8; ++c) EXPECT_EQ(f.channels.channel_enabled[c], expected[c - 1]) << c;
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(f.channels.channel_enabled[c], expected[c - 1]) << c;
 
     prompts.dialog_answers.push_back([](QDialog& d) {
         static_cast<TKanaele&>(d).CheckBox[1]->setChecked(false);

@@ -8,7 +8,9 @@ using namespace zel;
 
 namespace {
 
-MainSettings read(const QByteArray& body) { return read_settings(IniFile::parse("[Parameter]\r\n" + body)); }
+MainSettings read(const QByteArray& body) {
+    return read_settings(IniFile::parse("[Parameter]\r\n" + body));
+}
 
 TEST(Settings, DefaultsWithoutFile) {
     const MainSettings s = read_settings(IniFile::load("does-not-exist.ini"));
@@ -28,7 +30,7 @@ TEST(Settings, DefaultsWithoutFile) {
 TEST(Settings, KeyRules) {
     EXPECT_EQ(read("NK=0x2").decimals, 2);
     EXPECT_EQ(read("NK=abc").decimals, 3);
-    EXPECT_EQ(read("NK=258").decimals, 2); // low 8 bits
+    EXPECT_EQ(read("NK=258").decimals, 2);   // low 8 bits
     EXPECT_EQ(read("DELAY=65541").delay, 5); // low 16 bits
     EXPECT_EQ(read("SCALECOUNT=0x10A").scale_count, 10);
     EXPECT_DOUBLE_EQ(read("DELTADIFF=0,05").delta_diff, 0.05);
@@ -52,7 +54,8 @@ TEST(Settings, KeyRules) {
 
 TEST(Settings, GarbledFileGivesDefaultsAndValuesSoFar) {
     QByteArray junk = "[Parameter]\r\nNK=5\r\n";
-    for (int i = 0; i < 2000; ++i) junk.append(static_cast<char>((i * 131) & 0xFF));
+    for (int i = 0; i < 2000; ++i)
+        junk.append(static_cast<char>((i * 131) & 0xFF));
     const MainSettings s = read_settings(IniFile::parse(junk));
     EXPECT_EQ(s.decimals, 5);
     EXPECT_EQ(s.time_out_ms, 1500);

@@ -8,10 +8,10 @@ namespace {
 
 TEST(StateFile, RealsIn23CharacterScientificFields) {
     const std::vector<std::pair<double, const char*>> cases = {
-        {-1.0, "-1.00000000000000E+0000"}, {1.0, " 1.00000000000000E+0000"}, {0.0, " 0.00000000000000E+0000"},
-        {12.345, " 1.23450000000000E+0001"}, {-0.001, "-1.00000000000000E-0003"},
-        {1e300, " 1.00000000000000E+0300"}};
-    for (const auto& [v, text] : cases) EXPECT_EQ(format_state_real(v), QLatin1String(text)) << v;
+        {-1.0, "-1.00000000000000E+0000"},   {1.0, " 1.00000000000000E+0000"},    {0.0, " 0.00000000000000E+0000"},
+        {12.345, " 1.23450000000000E+0001"}, {-0.001, "-1.00000000000000E-0003"}, {1e300, " 1.00000000000000E+0300"}};
+    for (const auto& [v, text] : cases)
+        EXPECT_EQ(format_state_real(v), QLatin1String(text)) << v;
 }
 
 TEST(StateFile, DefaultsWrittenByteForByte) {
@@ -68,7 +68,8 @@ TEST(StateFile, BadFilesKeepWhatWasReadSoFar) {
 
 TEST(StateFile, ReadsNumbersWithBlanksAndTrailingText) {
     QByteArray bytes;
-    for (int c = 1; c <= 8; ++c) bytes += "   -5 rest\r\n  5.5E+0000\r\n257\r\n";
+    for (int c = 1; c <= 8; ++c)
+        bytes += "   -5 rest\r\n  5.5E+0000\r\n257\r\n";
     bytes += "\r\n  7 tenths\r\n";
     StateFileValues v;
     EXPECT_EQ(parse_state_file(bytes, v), 26);

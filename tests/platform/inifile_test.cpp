@@ -7,7 +7,9 @@ using namespace zel;
 
 namespace {
 
-IniFile ini(const char* text) { return IniFile::parse(QByteArray(text)); }
+IniFile ini(const char* text) {
+    return IniFile::parse(QByteArray(text));
+}
 
 struct LookupCase {
     const char* name;
@@ -42,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"key_before_any_section", "A=1\r\n[P]\r\n", "P", "A", std::nullopt},
         LookupCase{"lf_only_lines", "[P]\nA=1\nB=2\n", "P", "B", QStringLiteral("2")},
         LookupCase{"no_final_line_end", "[P]\r\nA=1", "P", "A", QStringLiteral("1")},
-        LookupCase{"cp1252_umlaut", "[P]\r\nA=Pr\xfc" "fer\r\n", "P", "A", QStringLiteral("Prüfer")}),
+        LookupCase{"cp1252_umlaut",
+                   "[P]\r\nA=Pr\xfc"
+                   "fer\r\n",
+                   "P", "A", QStringLiteral("Prüfer")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFile, CutsValuesTo1023Characters) {
@@ -61,7 +66,8 @@ TEST(IniFile, KeysAndValuesKeepFileOrder) {
 
 TEST(IniFile, BinaryJunkGivesNoCrash) {
     QByteArray junk;
-    for (int i = 0; i < 4096; ++i) junk.append(static_cast<char>((i * 7919) & 0xFF));
+    for (int i = 0; i < 4096; ++i)
+        junk.append(static_cast<char>((i * 7919) & 0xFF));
     const IniFile f = IniFile::parse(junk);
     EXPECT_FALSE(f.value(u"Parameter", u"NK").has_value());
 }
@@ -80,13 +86,12 @@ TEST_P(IntParse, HexAwareIntegers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntParse,
-                         testing::Values(IntCase{"12", false, 12}, IntCase{"-7", false, -7},
-                                         IntCase{"0x1F", false, 31}, IntCase{"0X10", false, 16},
-                                         IntCase{"0x", false, std::nullopt}, IntCase{"x12", false, std::nullopt},
-                                         IntCase{"abc", false, std::nullopt}, IntCase{"", false, std::nullopt},
-                                         IntCase{"1 2", false, std::nullopt}, IntCase{"$0A", true, 10},
-                                         IntCase{"$0A", false, std::nullopt}, IntCase{"0xFFFFFFFF", false, -1},
-                                         IntCase{"2147483647", false, 2147483647LL},
+                         testing::Values(IntCase{"12", false, 12}, IntCase{"-7", false, -7}, IntCase{"0x1F", false, 31},
+                                         IntCase{"0X10", false, 16}, IntCase{"0x", false, std::nullopt},
+                                         IntCase{"x12", false, std::nullopt}, IntCase{"abc", false, std::nullopt},
+                                         IntCase{"", false, std::nullopt}, IntCase{"1 2", false, std::nullopt},
+                                         IntCase{"$0A", true, 10}, IntCase{"$0A", false, std::nullopt},
+                                         IntCase{"0xFFFFFFFF", false, -1}, IntCase{"2147483647", false, 2147483647LL},
                                          IntCase{"2147483648", false, std::nullopt},
                                          IntCase{"-2147483648", false, -2147483648LL},
                                          IntCase{"99999999999999999999", false, std::nullopt}));

@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -14,13 +14,15 @@ namespace {
 
 TEST(Cp1252, EveryByteRoundTrips) {
     QByteArray all;
-    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
     EXPECT_EQ(to_cp1252(from_cp1252(all)), all);
 }
 
 TEST(Cp1252, MapsTheHighRangeAndReplacesWhatItLacks) {
     EXPECT_EQ(from_cp1252("\x80\xe4\xdf"), QStringLiteral("€äß"));
-    EXPECT_EQ(to_cp1252(u"Prüfer € Ω"), QByteArray("Pr\xfc" "fer \x80 ?"));
+    EXPECT_EQ(to_cp1252(u"Prüfer € Ω"), QByteArray("Pr\xfc"
+                                                   "fer \x80 ?"));
 }
 
 TEST(TextFile, LinesEndInCrLfAndSplitTolerantly) {
@@ -60,7 +62,8 @@ TEST(Paths, BackslashesAndCaseInsensitiveLookup) {
 
 TEST(Paths, ListsFilesByPatternWithoutRegardToCase) {
     test::ScratchDir dir;
-    for (const char* n : {"VX3K.VAL", "my if.val", "A.B.VAL", "notes.txt"}) dir.write(n, "");
+    for (const char* n : {"VX3K.VAL", "my if.val", "A.B.VAL", "notes.txt"})
+        dir.write(n, "");
     QStringList found = list_files("*.VAL");
     found.sort();
     EXPECT_EQ(found, (QStringList{"A.B.VAL", "VX3K.VAL", "my if.val"}));

@@ -5,9 +5,13 @@
 
 namespace zel::test {
 
-ScratchDir::ScratchDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+ScratchDir::ScratchDir() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+}
 
-ScratchDir::~ScratchDir() { QDir::setCurrent(previous_); }
+ScratchDir::~ScratchDir() {
+    QDir::setCurrent(previous_);
+}
 
 void ScratchDir::write(const QString& name, const QByteArray& bytes) const {
     QFile f(file(name));
@@ -19,7 +23,9 @@ QByteArray ScratchDir::read(const QString& name) const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool ScratchDir::exists(const QString& name) const { return QFile::exists(file(name)); }
+bool ScratchDir::exists(const QString& name) const {
+    return QFile::exists(file(name));
+}
 
 void ScriptedPrompts::message(QWidget*, const QString& title, const QString& text) {
     records.push_back({QStringLiteral("message"), title, text});

@@ -9,9 +9,10 @@ using namespace zel;
 namespace {
 
 TEST(TextUtil, CleaningTypedNumbers) {
-    const std::vector<std::pair<QString, QString>> normalised = {
-        {",5", "0.5"}, {"1,25", "1.25"}, {"-,5", "-.5"}, {".", "0."}, {"", ""}, {"1,2,3", "1.2.3"}};
-    for (const auto& [in, out] : normalised) EXPECT_EQ(normalise_decimal(in), out) << in.toStdString();
+    const std::vector<std::pair<QString, QString>> normalised = {{",5", "0.5"}, {"1,25", "1.25"}, {"-,5", "-.5"},
+                                                                 {".", "0."},   {"", ""},         {"1,2,3", "1.2.3"}};
+    for (const auto& [in, out] : normalised)
+        EXPECT_EQ(normalise_decimal(in), out) << in.toStdString();
     EXPECT_EQ(remove_blanks(" 1 2\t3 "), QStringLiteral("12\t3"));
     // The leading blank hides the point from the "0" rule; the number reader still takes ".05".
     EXPECT_EQ(clean_number_text(" ,05 "), QStringLiteral(".05"));
@@ -20,10 +21,12 @@ TEST(TextUtil, CleaningTypedNumbers) {
 
 TEST(TextUtil, NumberSyntax) {
     const std::vector<std::pair<const char*, std::optional<double>>> cases = {
-        {"12", 12.0},         {"-0.5", -0.5},       {"-.5", -0.5},       {"+.5", 0.5},        {"1.5E3", 1500.0},
-        {"2e-1", 0.2},        {"0012.345", 12.345}, {"5.", std::nullopt}, {"12mm", std::nullopt},
-        {"", std::nullopt},   {"-", std::nullopt},  {".", std::nullopt},  {"1e", std::nullopt}, {"1e+", std::nullopt},
-        {"1.2.3", std::nullopt}, {" 1", std::nullopt}, {"1e999", std::nullopt}, {"--1", std::nullopt}};
+        {"12", 12.0},         {"-0.5", -0.5},          {"-.5", -0.5},
+        {"+.5", 0.5},         {"1.5E3", 1500.0},       {"2e-1", 0.2},
+        {"0012.345", 12.345}, {"5.", std::nullopt},    {"12mm", std::nullopt},
+        {"", std::nullopt},   {"-", std::nullopt},     {".", std::nullopt},
+        {"1e", std::nullopt}, {"1e+", std::nullopt},   {"1.2.3", std::nullopt},
+        {" 1", std::nullopt}, {"1e999", std::nullopt}, {"--1", std::nullopt}};
     for (const auto& [text, expected] : cases) {
         const auto got = text_to_real(QString::fromLatin1(text));
         ASSERT_EQ(got.has_value(), expected.has_value()) << text;
@@ -84,7 +87,8 @@ TEST(TextUtil, TimeCode) {
 TEST(TextUtil, ClearGridCellsKeepsFixedRowsAndColumns) {
     QTableWidget grid(3, 3);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+        for (int c = 0; c < 3; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
     clear_grid_cells(grid, 1, 1);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
