@@ -31,6 +31,14 @@ protected:
     std::unique_ptr<Zel08App> app;
 
     TForm1& start() {
+        // Should Timer1 fire, the start-up sequence must find no real serial device.
+        QByteArray ini = dir.read("zel08.ini");
+        if (!ini.contains("[Ports]")) {
+            ini += "\r\n[Ports]\r\n";
+            for (int n = 1; n <= 16; ++n)
+                ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
+            dir.write("zel08.ini", ini);
+        }
         app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
         return app->form();
     }
@@ -185,6 +193,7 @@ TEST_F(MainWindow, NoSaveMarkerKeepsStateFile) {
 
 TEST_F(MainWindow, AltBEndsTheRecorder) {
     TForm1& f = start();
+    f.Timer1->stop();
     bool closed = false;
     QObject::connect(&f, &TForm1::closed, [&] { closed = true; });
     f.show();
