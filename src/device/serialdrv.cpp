@@ -130,8 +130,9 @@ void TSerialPortDriver::deliver() {
 }
 
 void TSerialPortDriver::on_error(int error) {
-    // The device went away: the port stays open on its own, reporting the error again and again.
-    if (error != QSerialPort::ResourceError || !port_->isOpen()) return;
+    // The device went away: the port stays open on its own, reporting the error again and again. An unplugged
+    // adapter shows as ResourceError; a terminal whose other side hung up reads end-of-file, a ReadError.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !port_->isOpen()) return;
     ClosePort();
     if (OnPortLost) OnPortLost(this);
 }
