@@ -32,7 +32,7 @@ Ttxt_input::Ttxt_input(QWidget* parent) : QDialog(parent) {
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {BitBtn1, BitBtn2}) {
         b->setAutoDefault(false); // Enter belongs to the text, never closes the dialog
-        b->setFixedWidth(75);
+        b->setFixedWidth(80);
         b->installEventFilter(this);
     }
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
