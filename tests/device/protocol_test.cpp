@@ -1,0 +1,477 @@
+// The request/reply protocol as the main window runs it, against a pseudo-terminal held by the test. Waits
+// are recorded, never slept, together with what reached the terminal before each wait, so the order of
+// commands and waits is checked exactly.
+#include "app/application.h"
+#include "app/chanels.h"
+#include "device/request_protocol.h"
+#include "device/rs232srv.h"
+#include "device/sel_if.h"
+#include "device/serialdrv.h"
+#include "pty.h"
+#include "support/fixtures.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+QString visible(const QByteArray& bytes) {
+    QString out;
+    for (const char ch : bytes) {
+        if (ch == '\r')
+            out += "<CR>";
+        else if (ch == '\n')
+            out += "<LF>";
+        else
+            out += QChar::fromLatin1(ch);
+    }
+    return out;
+}
+
+// Records waits and modem-line calls in one trace with the bytes that reached the peer before them.
+class TraceClock final : public Clock, public ModemLines {
+public:
+    test::Pty* pty = nullptr;
+    QStringList trace;
+    QDateTime now() const override { return QDateTime(QDate(2026, 12, 6), QTime(13, 25, 56)); }
+    void wait_ms(int ms) override {
+        drain();
+        trace << QStringLiteral("w%1").arg(ms);
+    }
+    bool set_dtr(bool on) override {
+        drain();
+        trace << (on ? "DTR+" : "DTR-");
+        return true;
+    }
+    bool set_rts(bool on) override {
+        drain();
+        trace << (on ? "RTS+" : "RTS-");
+        return true;
+    }
+    void drain() {
+        if (!pty) return;
+        const QByteArray b = pty->take();
+        if (!b.isEmpty()) trace << visible(b);
+    }
+    QString take() {
+        drain();
+        const QString t = trace.join(u' ');
+        trace.clear();
+        return t;
+    }
+};
+
+const QByteArray kVx3k = "snd_SIGN0=?\r\nMW_SIGN1=01A\r\nMW_SIGN2=02A\r\nMWI_SIGN1=S1\r\nMWI_SIGN2=S2\r\n"
+                         "DISALL=D0\r\nIFINIT=I\r\nCNTCH=2\r\n";
+
+QByteArray eight_channels(int count) {
+    QByteArray b = "snd_SIGN0=?\r\nDISALL=D0\r\nCNTCH=" + QByteArray::number(count) + "\r\n";
+    for (int c = 1; c <= 8; ++c) {
+        const QByteArray n = QByteArray::number(c);
+        b += "MW_SIGN" + n + "=0" + n + "A\r\nMWI_SIGN" + n + "=S" + n + "\r\n";
+    }
+    return b;
+}
+
+QString repeat(const QString& item, int n) {
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << item;
+    return l.join(u' ');
+}
+
+class Protocol : public ::testing::Test {
+protected:
+    test::ScratchDir scratch;
+    test::ScriptedPrompts prompts;
+    TraceClock clock;
+    test::Pty pty;
+    std::unique_ptr<Zel08App> app;
+    QString link;
+
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        link = scratch.file("ttyZEL");
+        point_link(pty.path());
+        clock.pty = &pty;
+    }
+    void point_link(const QString& target) {
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+    }
+    // A window on COM1 = the terminal; interface VX3K with the given body; these channels switched on.
+    TForm1& start(const QByteArray& val = kVx3k, std::initializer_list<int> on = {1}, bool dtr_lines = false) {
+        QByteArray ini = scratch.read("zel08.ini");
+        if (ini.isEmpty()) ini = "[Parameter]\r\nIFNAME=VX3K\r\n";
+        scratch.write("zel08.ini", ini + "[Ports]\r\nCOM1=" + link.toUtf8() +
+                                       "\r\nCOM3=" + scratch.file("absent").toUtf8() + "\r\n");
+        scratch.write("VX3K.VAL", "[PARAMETER]\r\n" + val);
+        app = std::make_unique<Zel08App>(Seams{prompts, clock, scratch.path()});
+        TForm1& f = app->form();
+        f.Timer1->stop();
+        for (int c = 1; c <= 8; ++c)
+            f.channels.channel_enabled[c] = 0;
+        for (int c : on)
+            f.channels.channel_enabled[c] = 1;
+        if (dtr_lines) f.SerialPortDriver1->set_modem_lines(&clock);
+        return f;
+    }
+    TForm1& started(const QByteArray& val = kVx3k, std::initializer_list<int> on = {1}) {
+        TForm1& f = start(val, on);
+        f.Timer1Timer();
+        clock.take();
+        return f;
+    }
+    TForm1& f() { return app->form(); }
+    void reply(const QByteArray& bytes) {
+        f().SerialPortDriver1ReceiveData(f().SerialPortDriver1, bytes.constData(), int32_t(bytes.size()));
+    }
+    QStringList monitor_lines() const {
+        QStringList out;
+        for (int i = 0; i < app->windows.RS232SERVICE->lb2->count(); ++i)
+            out << visible(app->windows.RS232SERVICE->lb2->item(i)->text().toLatin1());
+        return out;
+    }
+};
+
+TEST_F(Protocol, StartupSendsItsCommandsInOrderWithTheFixedWaits) {
+    TForm1& f = start();
+    f.Timer1Timer();
+    EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7) + " w50");
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_FALSE(f.Timer3->isActive());
+    EXPECT_EQ(f.Timer2->interval(), 20);
+    EXPECT_EQ(f.status(2), "1");
+    EXPECT_TRUE(f.channel_label[1]->isEnabled());
+    EXPECT_FALSE(f.channel_label[2]->isEnabled());
+    EXPECT_EQ(f.channel_label[2]->text(), "----");
+    for (int c = 1; c <= 8; ++c) {
+        EXPECT_EQ(f.channel_label[c]->isHidden(), c > 2) << c;
+        EXPECT_EQ(f.channel_check[c]->isHidden(), c > 2) << c;
+        EXPECT_EQ(f.lc[c]->isHidden(), c > 2) << c;
+    }
+    EXPECT_FALSE(f.BitBtn5->isHidden());
+    EXPECT_TRUE(prompts.records.empty());
+    EXPECT_EQ(monitor_lines(), (QStringList{"I<CR>", "D0<CR>", "S1<CR>"}));
+    EXPECT_EQ(app->windows.RS232SERVICE->Label4->text(), "3");
+    EXPECT_TRUE(app->windows.RS232SERVICE->isHidden());
+}
+
+TEST_F(Protocol, StartupSetsUpOnlyEnabledChannelsWithinTheCount) {
+    TForm1& f = start(eight_channels(4), {1, 3, 5});
+    f.Timer1Timer();
+    EXPECT_EQ(clock.take(), "w50 D0<CR> w500 w20 S1<CR> w50 w20 w20 S3<CR> w50 " + repeat("w20", 5) + " w50");
+    EXPECT_EQ(f.protocol.last_active_channel, 3);
+    EXPECT_EQ(f.status(2), "3");
+    for (int c : {2, 4}) {
+        EXPECT_EQ(f.channel_label[c]->text(), "----");
+        EXPECT_FALSE(f.channel_label[c]->isEnabled());
+    }
+    EXPECT_EQ(f.channels.channel_enabled[5], 0);
+    for (int c = 5; c <= 8; ++c)
+        EXPECT_TRUE(f.channel_label[c]->isHidden());
+    // Only the reply of the highest set-up channel asks for the next values.
+    f.Timer2->stop();
+    reply("01A+1\r");
+    EXPECT_FALSE(f.Timer2->isActive());
+    reply("03A+1\r");
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_TRUE(f.Timer3->isActive());
+}
+
+TEST_F(Protocol, StartupWithoutActiveChannelsOrWithoutChannels) {
+    TForm1& f = start(eight_channels(0), {1, 2});
+    f.Timer1Timer();
+    EXPECT_EQ(clock.take(), "w50 D0<CR> w500 " + repeat("w20", 8) + " w50");
+    EXPECT_EQ(f.protocol.last_active_channel, 1);
+    for (int c = 1; c <= 8; ++c) {
+        EXPECT_TRUE(f.channel_check[c]->isHidden());
+        EXPECT_TRUE(f.lc[c]->isHidden());
+    }
+    f.Timer2->stop();
+    reply("01A+1\r");
+    EXPECT_EQ(f.status(1), "0 [NOK]");
+    EXPECT_FALSE(f.Timer2->isActive()) << "no line is recognised, requests go out at the re-request pace";
+}
+
+TEST_F(Protocol, SingleChannelInterfaceHidesTheChannelsButton) {
+    TForm1& f = started(eight_channels(1), {1});
+    EXPECT_TRUE(f.BitBtn5->isHidden());
+}
+
+TEST_F(Protocol, PortThatCannotBeOpenedIsReportedAndTheCycleGoesOn) {
+    TForm1& f = start(kVx3k + "COMx=3\r\n");
+    f.Timer1Timer();
+    ASSERT_EQ(prompts.records.size(), 1u);
+    EXPECT_EQ(prompts.records[0].kind, "message");
+    EXPECT_EQ(prompts.records[0].text, "COM3 Error");
+    EXPECT_EQ(clock.take(), "w50 w100 w500 w20 w50 " + repeat("w20", 7) + " w50");
+    f.Timer2Timer();
+    EXPECT_EQ(monitor_lines(), (QStringList{"I<CR>", "D0<CR>", "S1<CR>", "?<CR>"}));
+    EXPECT_EQ(app->windows.RS232SERVICE->Label4->text(), "-");
+    f.Timer3Timer();
+    EXPECT_EQ(f.status(2), ">>1");
+}
+
+TEST_F(Protocol, RequestTickSendsOnceAndHandsOverToTheReRequestTick) {
+    TForm1& f = started();
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "?<CR>");
+    EXPECT_FALSE(f.Timer2->isActive());
+    EXPECT_TRUE(f.Timer3->isActive());
+    EXPECT_EQ(f.status(3), ">>");
+    f.Timer2Timer();
+    EXPECT_EQ(f.status(3), "<<");
+    EXPECT_EQ(f.protocol.send_count, 5);
+}
+
+TEST_F(Protocol, ReRequestTickCountsAndStartsTheRequestTick) {
+    TForm1& f = started();
+    f.Timer2->stop();
+    f.Timer3Timer();
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_EQ(f.status(2), ">>1");
+    f.Timer3Timer();
+    EXPECT_EQ(f.status(2), ">>2");
+    EXPECT_EQ(clock.take(), "") << "the re-request tick itself sends nothing";
+}
+
+TEST_F(Protocol, PausedTicksDoNothing) {
+    TForm1& f = started();
+    f.protocol.comm_paused = true;
+    f.Timer2Timer();
+    EXPECT_TRUE(f.Timer2->isActive()) << "the request tick repeats until the pause ends";
+    f.Timer3Timer();
+    EXPECT_EQ(f.protocol.timeout_count, 0);
+    EXPECT_EQ(clock.take(), "");
+    // Replies are still parsed.
+    reply("01A+2\r");
+    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+}
+
+TEST_F(Protocol, ReplyOnTheWireReachesTheDisplay) {
+    TForm1& f = started();
+    f.Timer2->stop();
+    pty.put("\n01A+0012.345\r");
+    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "12.345"; }));
+    EXPECT_EQ(f.status(0), "01A+0012.345");
+    EXPECT_EQ(f.status(1), "1 [OK]");
+    EXPECT_DOUBLE_EQ(f.protocol.raw_value[1], 12.345);
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_TRUE(f.Timer3->isActive());
+}
+
+TEST_F(Protocol, DtrModeSignalsInsteadOfSendingCommands) {
+    TForm1& f = start("snd_SIGN0=DTR\r\nDISALL=D0\r\nMWI_SIGN1=S1\r\nCNTCH=2\r\n", {1, 2}, true);
+    f.Timer1Timer();
+    EXPECT_EQ(clock.take(), "DTR+ RTS- w50 RTS+ " + repeat("w20", 8) + " w50");
+    EXPECT_EQ(f.protocol.last_active_channel, 2);
+    f.Timer2Timer();
+    // DTR rests high; the request is a low pulse of 50 ms.
+    EXPECT_EQ(clock.take(), "DTR- w50 DTR+");
+    EXPECT_TRUE(f.Timer3->isActive());
+    EXPECT_EQ(f.protocol.send_count, 0);
+}
+
+TEST_F(Protocol, ZeroingTakesTheLastValues) {
+    TForm1& f = started(kVx3k, {1, 2});
+    reply("01A+5\r02A-1\r");
+    f.BitBtn6Click();
+    EXPECT_DOUBLE_EQ(f.protocol.zero_offset[1], 5.0);
+    EXPECT_DOUBLE_EQ(f.protocol.zero_offset[2], -1.0);
+    EXPECT_EQ(f.channel_label[1]->text(), "5.000") << "displays change with the next reply";
+    reply("01A+7\r");
+    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+}
+
+TEST_F(Protocol, InterfaceChangeLoadsTheChosenDefinition) {
+    TForm1& f = started(kVx3k, {1, 2});
+    scratch.write("VX8K.VAL", "[PARAMETER]\r\n" + eight_channels(8) + "IFINIT=X\r\n");
+    f.Timer2->stop();
+    prompts.dialog_answers.push_back([&](QDialog& d) {
+        auto& chooser = static_cast<TSelIfDlg&>(d);
+        // Requests go on while the chooser is open.
+        EXPECT_TRUE(f.Timer2->isActive());
+        EXPECT_TRUE(f.Timer3->isActive());
+        const auto items = chooser.IfList->findItems("VX8K", Qt::MatchStartsWith);
+        EXPECT_EQ(items.size(), 1);
+        chooser.IfList->setCurrentItem(items.value(0));
+        chooser.OKBtnClick();
+        return d.result();
+    });
+    f.BitBtn4Click();
+    EXPECT_EQ(f.settings.if_name, "VX8K");
+    EXPECT_TRUE(scratch.read("zel08.ini").contains("IFNAME=VX8K"));
+    EXPECT_TRUE(f.channels.interface_loaded);
+    EXPECT_EQ(f.if_def.CNTCH, 8);
+    EXPECT_EQ(clock.take(), "w50 X<CR> w100 D0<CR> w20 S1<CR> w20 S2<CR> " + repeat("w20", 6));
+    EXPECT_EQ(f.protocol.last_active_channel, 2);
+    for (int c = 1; c <= 8; ++c) {
+        EXPECT_FALSE(f.channel_check[c]->isHidden()) << c;
+        EXPECT_FALSE(f.channel_label[c]->isHidden()) << c;
+        EXPECT_TRUE(f.channel_label[c]->isEnabled()) << c;
+        EXPECT_EQ(f.channel_check[c]->isChecked(), c <= 2) << c;
+        EXPECT_EQ(f.channel_check[c]->text(), QStringLiteral("Kanal %1").arg(c));
+    }
+    EXPECT_FALSE(f.BitBtn5->isHidden());
+    EXPECT_TRUE(f.Timer2->isActive());
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "?<CR>") << "the reopened port carries the requests";
+}
+
+TEST_F(Protocol, InterfaceChangeToOneChannelHidesTheRest) {
+    TForm1& f = started(kVx3k, {1, 2});
+    scratch.write("ONE.VAL", "[PARAMETER]\r\n" + eight_channels(1));
+    prompts.dialog_answers.push_back([&](QDialog& d) {
+        auto& chooser = static_cast<TSelIfDlg&>(d);
+        chooser.IfList->setCurrentItem(chooser.IfList->findItems("ONE", Qt::MatchStartsWith).value(0));
+        chooser.OKBtnClick();
+        return d.result();
+    });
+    f.BitBtn4Click();
+    EXPECT_TRUE(f.BitBtn5->isHidden());
+    for (int c = 2; c <= 8; ++c)
+        EXPECT_TRUE(f.channel_label[c]->isHidden()) << c;
+    // Channel 2 was on: its set-up still goes out, the box decides what to do with it.
+    EXPECT_EQ(clock.take(), "w50 D0<CR> w20 S1<CR> w20 S2<CR> " + repeat("w20", 6));
+}
+
+TEST_F(Protocol, InterfaceChangeCancelledChangesNothing) {
+    TForm1& f = started();
+    f.Timer2->stop();
+    prompts.dialog_answers.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    f.BitBtn4Click();
+    EXPECT_EQ(f.settings.if_name, "VX3K");
+    EXPECT_FALSE(f.channels.interface_loaded);
+    EXPECT_EQ(clock.take(), "");
+    EXPECT_TRUE(f.Timer2->isActive());
+}
+
+TEST_F(Protocol, ChannelChangePausesRequestsWhileTheDialogIsOpen) {
+    TForm1& f = started(kVx3k, {1});
+    prompts.dialog_answers.push_back([&](QDialog& d) {
+        EXPECT_TRUE(f.protocol.comm_paused);
+        f.Timer2Timer();
+        f.Timer3Timer();
+        EXPECT_EQ(clock.take(), "") << "no request while the operator chooses";
+        auto& k = static_cast<TKanaele&>(d);
+        k.CheckBox[2]->setChecked(true);
+        k.BitBtn1Click();
+        return d.result();
+    });
+    f.BitBtn5Click();
+    EXPECT_EQ(clock.take(), "w500 D0<CR> w500 w10 S1<CR> w50 w10 S2<CR> w50 " + repeat("w10", 6));
+    EXPECT_FALSE(f.protocol.comm_paused);
+    EXPECT_EQ(f.status(0), "DONE");
+    EXPECT_EQ(f.protocol.last_active_channel, 2);
+    EXPECT_EQ(f.channels.channel_enabled[2], 1);
+    EXPECT_TRUE(f.channel_check[1]->isChecked());
+    EXPECT_TRUE(f.channel_check[2]->isChecked());
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "?<CR>");
+}
+
+TEST_F(Protocol, ChannelChangeCancelledOnlyPausesForTheDialog) {
+    TForm1& f = started();
+    prompts.dialog_answers.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    f.BitBtn5Click();
+    EXPECT_FALSE(f.protocol.comm_paused);
+    EXPECT_EQ(clock.take(), "");
+}
+
+TEST_F(Protocol, PrintingPausesClosesAndReopensThenRequestsAtOnce) {
+    TForm1& f = started();
+    bool printed = false;
+    f.print_paused([&] {
+        printed = true;
+        EXPECT_TRUE(f.protocol.comm_paused);
+        EXPECT_FALSE(f.SerialPortDriver1->IsPortOpen());
+        f.Timer2Timer();
+    });
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(f.protocol.comm_paused);
+    EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
+    EXPECT_EQ(clock.take(), "?<CR>") << "one request, right after printing, and no new set-up";
+    EXPECT_TRUE(f.Timer3->isActive());
+}
+
+TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
+    TForm1& f = started();
+    pty.close();
+    ASSERT_TRUE(test::pump_until([&] { return !f.SerialPortDriver1->IsPortOpen(); }));
+    EXPECT_TRUE(f.protocol.port_lost);
+    EXPECT_EQ(f.status(0), "COM1 getrennt");
+    // Still gone: the tick tries quietly and the recorder keeps running.
+    point_link(scratch.file("absent"));
+    f.Timer3Timer();
+    EXPECT_TRUE(f.protocol.port_lost);
+    EXPECT_TRUE(prompts.records.empty());
+    f.Timer2Timer();
+    // Back, as a fresh box: it is set up again before the next request.
+    test::Pty replug;
+    ASSERT_TRUE(replug.ok());
+    point_link(replug.path());
+    clock.pty = &replug;
+    clock.take();
+    f.Timer3Timer();
+    EXPECT_FALSE(f.protocol.port_lost);
+    EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
+    EXPECT_EQ(f.status(0), "COM1 OK");
+    EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7));
+    EXPECT_TRUE(f.Timer2->isActive());
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "?<CR>");
+    replug.put("01A+3\r");
+    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "3.000"; }));
+}
+
+TEST_F(Protocol, MonitorShowsAtStartupOnlyWithTheMarkerFile) {
+    scratch.write("rstest", "");
+    TForm1& f = start();
+    f.Timer1Timer();
+    EXPECT_TRUE(app->windows.RS232SERVICE->isVisible());
+}
+
+TEST(SerialMonitor, ListsAtMost500CommandsAndCountsOnlyThoseWritten) {
+    test::ScratchDir scratch;
+    TRS232SERVICE monitor;
+    TSerialPortDriver port(nullptr, "zel08.ini");
+    ProtocolState state;
+    for (int i = 0; i < 501; ++i)
+        port_send(port, QStringLiteral("C%1\r").arg(i), state, &monitor);
+    EXPECT_EQ(monitor.lb2->count(), 500);
+    EXPECT_EQ(monitor.lb2->item(499)->text(), "C499\r");
+    EXPECT_EQ(monitor.Label4->text(), "-");
+    EXPECT_EQ(state.send_count, 0);
+    EXPECT_EQ(monitor.lb1->count(), 0);
+    EXPECT_EQ(monitor.windowTitle(), "RS232SERVICE");
+    EXPECT_TRUE(monitor.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(SerialMonitor, CountKeepsGoingPastTheListLimit) {
+    test::ScratchDir scratch;
+    test::Pty pty;
+    scratch.write("zel08.ini", "[Ports]\r\nCOM1=" + pty.path().toLatin1() + "\r\n");
+    TRS232SERVICE monitor;
+    TSerialPortDriver port(nullptr, "zel08.ini");
+    port.setComPort(pnCOM1);
+    ASSERT_TRUE(port.OpenPort());
+    ProtocolState state;
+    for (int i = 0; i < 501; ++i) {
+        port_send(port, "?\r", state, &monitor);
+        pty.take();
+    }
+    EXPECT_EQ(monitor.lb2->count(), 500);
+    EXPECT_EQ(monitor.Label4->text(), "501");
+}
+
+} // namespace
+} // namespace zel
