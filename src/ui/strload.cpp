@@ -348,14 +348,15 @@ bool TStringLoader::Load() {
                 const QStringList items = list_values(ini, name + key);
                 if (!items.isEmpty()) set(items);
             };
-            for (const TextProperty& p : kTextProperties)
-                if (p.applies(c)) apply_text(QLatin1String(p.key), p.get(c), [&](const QString& v) { p.set(c, v); });
-            for (const QMetaProperty& p : own_properties(c, QMetaType::QString))
-                apply_text(QLatin1String(p.name()), p.read(c).toString(), [&](const QString& v) { p.write(c, v); });
+            // Lists first: refilling a combo box's items resets the text it shows.
             for (const ListProperty& p : kListProperties)
                 if (p.applies(c)) apply_list(QLatin1String(p.key), [&](const QStringList& v) { p.set(c, v); });
             for (const QMetaProperty& p : own_properties(c, QMetaType::QStringList))
                 apply_list(QLatin1String(p.name()), [&](const QStringList& v) { p.write(c, v); });
+            for (const TextProperty& p : kTextProperties)
+                if (p.applies(c)) apply_text(QLatin1String(p.key), p.get(c), [&](const QString& v) { p.set(c, v); });
+            for (const QMetaProperty& p : own_properties(c, QMetaType::QString))
+                apply_text(QLatin1String(p.name()), p.read(c).toString(), [&](const QString& v) { p.write(c, v); });
         }
         return true;
     } catch (const std::exception&) {

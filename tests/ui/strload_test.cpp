@@ -19,6 +19,22 @@
 #include <memory>
 
 namespace zel {
+
+// A component of our own that publishes its texts as properties, as a file dialog's settings would.
+class TestFileDialog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Filter MEMBER Filter)
+    Q_PROPERTY(QString FileName MEMBER FileName)
+    Q_PROPERTY(QStringList History MEMBER History)
+    Q_PROPERTY(QString lowercase MEMBER lowercase)
+public:
+    using QObject::QObject;
+    QString Filter = QStringLiteral("Bitmap (*.bmp)");
+    QString FileName = QStringLiteral("kurve.bmp");
+    QStringList History;
+    QString lowercase = QStringLiteral("not a published text");
+};
+
 namespace {
 
 // A small window with one control of each kind the loader knows, a control inside a group box, a picture,
@@ -221,6 +237,19 @@ TEST(StringLoader, AutoSizedLabelFitsItsNewText) {
     EXPECT_EQ(w.Label1->size(), w.Label1->sizeHint());
 }
 
+TEST(StringLoader, OwnComponentsPublishTheirTexts) {
+    test::ScratchDir dir;
+    Window w;
+    auto* dialog = new TestFileDialog(&w.window);
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    ASSERT_TRUE(w.load(dir, "[SaveDialog1]\r\nFilter=Bitmaps (*.bmp)\r\nlowercase=x\r\n"
+                            "[SaveDialog1History]\r\nHistory0=a.bmp\r\n"));
+    EXPECT_EQ(dialog->Filter, "Bitmaps (*.bmp)");
+    EXPECT_EQ(dialog->FileName, "kurve.bmp");
+    EXPECT_EQ(dialog->History, QStringList({"a.bmp"}));
+    EXPECT_EQ(dialog->lowercase, "not a published text");
+}
+
 TEST(StringLoader, ComponentsInWindowOrder) {
     Window w;
     QStringList names;
@@ -240,6 +269,8 @@ void set_awkward_texts(Window& w) {
     w.lb1->clear();
     w.lb1->addItems({QStringLiteral("eins"), QString(), QStringLiteral(" zwei ")});
     w.Memo1->setPlainText(QStringLiteral("a\n\nc\n"));
+    w.Combo1->addItem(QStringLiteral("Weber"));
+    w.Combo1->setEditText(QStringLiteral("Neumann"));
 }
 
 TEST(StringLoader, SavedFileLoadsBackUnchanged) {
@@ -341,3 +372,5 @@ TEST(StringLoader, AutoSaveWritesWhenTheDesignIsStored) {
 
 } // namespace
 } // namespace zel
+
+#include "strload_test.moc"
