@@ -237,13 +237,14 @@ TEST_P(ShippedFile, TranslatesEveryTextOfItsWindow) {
     ASSERT_EQ(before.size(), after.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
         const TStringLoader::Slot& b = before[i];
-        const bool operator_field = !b.list && b.key == u"Text";
+        // Operator input and lists the recorder fills itself (inspectors, history, interfaces) stay as they are.
+        const bool runtime = b.list ? b.section != u"lb1Items" : b.key == u"Text";
         const bool in_file = std::any_of(keys.begin(), keys.end(), [&](const FileKey& k) {
             return same(k.section, b.section) && (b.list || same(k.key, b.key));
         });
         for (qsizetype j = 0; j < b.values.size(); ++j) {
             const QString& german = b.values[j];
-            if (german.isEmpty() || operator_field || kRuntimeTexts.contains(german)) continue;
+            if (german.isEmpty() || runtime || kRuntimeTexts.contains(german)) continue;
             const QString where = b.section + u'.' + b.key + u' ' + german;
             EXPECT_TRUE(in_file) << qPrintable(where);
             ASSERT_LT(j, after[i].values.size()) << qPrintable(where);
