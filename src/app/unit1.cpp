@@ -219,7 +219,7 @@ void TForm1::build_controls() {
     setStatusBar(bar);
     for (int i = 0, widths[] = {200, 110, 70, 40, 0}; i < 5; ++i) {
         auto* panel = new QLabel(bar);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (widths[i] > 0) panel->setFixedWidth(widths[i]);
         bar->addWidget(panel, widths[i] > 0 ? 0 : 1);

@@ -16,6 +16,7 @@ Tset_toleranz::Tset_toleranz(ChartLimits& limits, QWidget* parent) : QDialog(par
     auto label = [this](const char* name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
+        l->adjustSize();
         l->move(x, y);
         return l;
     };
