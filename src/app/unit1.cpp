@@ -172,11 +172,11 @@ void TForm1::build_controls() {
     Edit2->setGeometry(262, 433, 110, 21);
     Edit2->installEventFilter(this);
     cb1 = named(new QCheckBox(QStringLiteral("Export => PRQ17 alle"), central), "cb1");
-    cb1->setGeometry(167, 460, 130, 17);
+    cb1->setGeometry(167, 460, 137, 17);
     Edit4 = named(new QLineEdit(QStringLiteral("1"), central), "Edit4");
-    Edit4->setGeometry(300, 458, 30, 21);
+    Edit4->setGeometry(306, 458, 28, 21);
     Edit4->hide();
-    label("Label16", QStringLiteral("min"), 335, 462);
+    label("Label16", QStringLiteral("min"), 338, 462);
     Label18 = label("Label18", QStringLiteral("-"), 167, 484, 205, 13);
     Button2 = button("Button2", QStringLiteral("x"), 385, 409, 20, 20);
     Button1 = button("Button1", QStringLiteral("Löschen"), 382, 407, 75, 25);
