@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/chanels.h"
 #include "app/settings.h"
+#include "device/precise_tick.h"
 #include "device/request_protocol.h"
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
@@ -19,7 +20,12 @@ namespace {
 // The main window as the protocol sees it.
 class Form1ProtocolView final : public ProtocolView {
 public:
-    explicit Form1ProtocolView(TForm1& f) : f_(f) {}
+    explicit Form1ProtocolView(TForm1& f) : f_(f) {
+        // Whichever comes first, this or Timer2's own tick, sends; the request tick stops Timer2.
+        request_due_.on_tick = [this] {
+            if (f_.Timer2->isActive()) f_.Timer2Timer();
+        };
+    }
 
     void set_status(int panel, const QString& text) override { f_.set_status(panel, text); }
     QString status(int panel) const override { return f_.status(panel); }
@@ -37,9 +43,14 @@ public:
     void finish_channel_checks() override { f_.finish_channel_checks(); }
     void set_channels_button_shown(bool shown) override { f_.BitBtn5->setVisible(shown); }
     void start_request_timer() override {
-        if (!f_.Timer2->isActive()) f_.Timer2->start();
+        if (f_.Timer2->isActive()) return;
+        f_.Timer2->start();
+        request_due_.arm(std::chrono::milliseconds(f_.Timer2->interval()));
     }
-    void stop_request_timer() override { f_.Timer2->stop(); }
+    void stop_request_timer() override {
+        f_.Timer2->stop();
+        request_due_.cancel();
+    }
     void start_rerequest_timer() override {
         if (!f_.Timer3->isActive()) f_.Timer3->start();
     }
@@ -51,6 +62,7 @@ public:
 
 private:
     TForm1& f_;
+    PreciseTick request_due_;
 };
 
 } // namespace
@@ -60,7 +72,6 @@ RequestProtocol& TForm1::request_protocol() {
         protocol_view_ = std::make_shared<Form1ProtocolView>(*this);
         protocol_engine_ = std::make_shared<RequestProtocol>(RequestProtocol::Context{
             if_def, protocol, channels.channel_enabled, *SerialPortDriver1, seams().clock, *protocol_view_});
-        // Requests leave 20 ms after a reply; a coarse timer would stretch that by up to a millisecond.
         Timer2->setTimerType(Qt::PreciseTimer);
     }
     ReplyParser::Options& o = protocol_engine_->parser.options;
