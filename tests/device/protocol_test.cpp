@@ -433,6 +433,41 @@ TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
     ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "3.000"; }));
 }
 
+TEST_F(Protocol, BrokenDefinitionStillStartsAndTalks) {
+    QFile broken(ZEL08_TEST_DATA "/device/BROKEN.VAL");
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    TForm1& f = start("", {1, 2});
+    scratch.write("VX3K.VAL", broken.readAll());
+    f.Timer1Timer();
+    EXPECT_EQ(f.if_def.CNTCH, 8);
+    EXPECT_EQ(f.SerialPortDriver1->comPortSpeed(), br9600) << "a rate the port has no setting for changes nothing";
+    EXPECT_EQ(f.SerialPortDriver1->comPortDataBits(), db8BITS);
+    EXPECT_EQ(f.SerialPortDriver1->comPortParity(), ptNONE);
+    EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
+    EXPECT_EQ(clock.take(), "w50 <CR> w500 w20 S1<CR> w50 w20 S2<CR> w50 " + repeat("w20", 6) + " w50");
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "<CR>") << "an empty request is its end sequence alone";
+    f.Timer2->stop();
+    reply("02A+1\r");
+    EXPECT_EQ(f.status(1), "2 [NOK]") << "the value starts at the first character, marker included";
+    reply("01A\r");
+    EXPECT_EQ(f.status(1), "8 [NOK]") << "channels 3..8 keep the default marker; the highest wins";
+    reply("xyz\r");
+    EXPECT_EQ(f.status(1), "0 [NOK]") << "the empty marker of channel 1 matches nothing";
+}
+
+TEST_F(Protocol, JunkDefinitionStillStarts) {
+    QFile junk(ZEL08_TEST_DATA "/device/JUNK.VAL");
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    TForm1& f = start("");
+    scratch.write("VX3K.VAL", junk.readAll());
+    f.Timer1Timer();
+    EXPECT_EQ(f.if_def.CNTCH, 2);
+    EXPECT_TRUE(f.Timer2->isActive());
+    reply(QByteArray(100000, '\x80') + "\r" + QByteArray(5000, '\0') + "\r");
+    EXPECT_EQ(f.status(1), "0 [NOK]");
+}
+
 TEST_F(Protocol, MonitorShowsAtStartupOnlyWithTheMarkerFile) {
     scratch.write("rstest", "");
     TForm1& f = start();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,7 @@ double Waveform::at(double t, std::mt19937& rng) const {
     case Kind::Ramp:
         return c + a * (b > 0 ? std::fmod(t, b) : t);
     case Kind::Sine:
-        return c + a * std::sin(2 * M_PI * t / (b > 0 ? b : 1));
+        return c + a * std::sin(2 * std::numbers::pi * t / (b > 0 ? b : 1));
     case Kind::Noise:
         return c + a * std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
     case Kind::Step:
