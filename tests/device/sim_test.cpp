@@ -103,7 +103,7 @@ TEST(SimInterface, FaultsCanBeSwitchedOn) {
     EXPECT_EQ(sim.answer(0), "") << "third request dropped";
 }
 
-TEST(SimInterface, WaveformSpecs) {
+TEST(SimInterface, WaveformShapes) {
     std::mt19937 rng(1);
     EXPECT_DOUBLE_EQ(Waveform::parse("constant:2.5")->at(7, rng), 2.5);
     EXPECT_DOUBLE_EQ(Waveform::parse("ramp:2")->at(3, rng), 6.0);

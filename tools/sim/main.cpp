@@ -52,10 +52,16 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-void make_raw(int fd) {
+// Raw bytes; on a real device also the definition's speed where the system has a constant for it.
+void make_raw(int fd, int baud = 0) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) return;
     cfmakeraw(&t);
+    static const std::pair<int, speed_t> kSpeeds[] = {
+        {110, B110},   {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},    {4800, B4800},
+        {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto& [rate, code] : kSpeeds)
+        if (rate == baud) cfsetspeed(&t, code);
     tcsetattr(fd, TCSANOW, &t);
 }
 
@@ -122,7 +128,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Waveform of channel C: C=constant:V | ramp:SLOPE[:PERIOD[:OFFSET]] | "
                        "sine:AMP[:PERIOD[:OFFSET]] | noise:AMP[:OFFSET] | step:LOW:HIGH[:PERIOD]. "
                        "Times in s. Repeatable. Default: channel c is sine:c:(10+c)."),
-        QStringLiteral("C=spec"));
+        QStringLiteral("C=shape"));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Wait this long before each answer."),
                                    QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption crlf(QStringLiteral("crlf"), QStringLiteral("End reply lines with CR LF instead of CR."));
@@ -159,13 +165,13 @@ int main(int argc, char* argv[]) {
     SimOptions options;
     for (int c = 1; c <= 8; ++c)
         options.waves[static_cast<std::size_t>(c)] = Waveform{Waveform::Kind::Sine, double(c), 10.0 + c, 0};
-    for (const QString& spec : cli.values(wave)) {
-        const qsizetype eq = spec.indexOf(u'=');
+    for (const QString& shape : cli.values(wave)) {
+        const qsizetype eq = shape.indexOf(u'=');
         bool ok = false;
-        const int c = eq > 0 ? spec.left(eq).toInt(&ok) : 0;
-        const auto w = eq > 0 ? Waveform::parse(spec.mid(eq + 1)) : std::nullopt;
+        const int c = eq > 0 ? shape.left(eq).toInt(&ok) : 0;
+        const auto w = eq > 0 ? Waveform::parse(shape.mid(eq + 1)) : std::nullopt;
         if (!ok || c < 1 || c > 8 || !w) {
-            std::fprintf(stderr, "zel08-sim: bad --wave %s\n", qPrintable(spec));
+            std::fprintf(stderr, "zel08-sim: bad --wave %s\n", qPrintable(shape));
             return 2;
         }
         options.waves[static_cast<std::size_t>(c)] = *w;
@@ -197,7 +203,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "zel08-sim: cannot open %s: %s\n", terminal.constData(), std::strerror(errno));
             return 1;
         }
-        make_raw(fd);
+        make_raw(fd, def.BAUD);
     } else {
         fd = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
