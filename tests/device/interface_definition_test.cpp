@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace zel {
@@ -45,6 +47,9 @@ struct KeyCase {
     QByteArray body;
     std::function<void(const InterfaceDefinition&)> check;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InterfaceDefinitionKeys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -145,6 +150,9 @@ struct SetupCase {
     int com, baud, stop, parity, bytelen, use_rts;
     int want_port, want_speed, want_bits, want_parity, want_stop, want_hw;
 };
+void PrintTo(const SetupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PortSetup : public ::testing::TestWithParam<SetupCase> {};
 

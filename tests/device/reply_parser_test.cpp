@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace zel {
@@ -32,6 +34,9 @@ struct LineCase {
     const char* display; // nullptr: the display keeps its text
     double raw;          // raw_value of that channel afterwards (0 when untouched)
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplyLines : public ReplyParserTest, public ::testing::WithParamInterface<LineCase> {};
 

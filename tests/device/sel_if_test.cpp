@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace zel {
 namespace {
 
@@ -51,6 +53,9 @@ struct Pick {
     const char* start;
     const char* if_name;
 };
+void PrintTo(const Pick& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChooserPick : public Chooser, public ::testing::WithParamInterface<Pick> {};
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <thread>
 
@@ -160,6 +162,9 @@ struct PeerCase {
     int split;
     int garbage;
 };
+void PrintTo(const PeerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecorderWithSimulator : public ::testing::TestWithParam<PeerCase> {};
 
