@@ -70,7 +70,7 @@ void read_interface_file(const QString& name, InterfaceDefinition& def) {
 }
 
 void port_setup(TSerialPortDriver& port, int COMx, int BAUD, int STOPBITS, int PARITY, int BYTELEN, int USE_RTS) {
-    port.setComPort(static_cast<uint8_t>(COMx - 1));
+    port.setComPort(static_cast<uint8_t>(static_cast<unsigned>(COMx) - 1u)); // a byte, as stored
     for (uint8_t ordinal = br110; ordinal <= br115200; ++ordinal)
         if (baud_of_ordinal(ordinal) == BAUD) port.setComPortSpeed(ordinal);
     if (BYTELEN >= 5 && BYTELEN <= 8) port.setComPortDataBits(static_cast<uint8_t>(BYTELEN - 5));

@@ -8,6 +8,7 @@
 
 #include <ostream>
 
+#include <climits>
 #include <functional>
 
 namespace zel {
@@ -187,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"Baud1234KeepsPrevious", 1, 1234, 1, 2, 8, 0, 0, br2400, db8BITS, ptEVEN, sb1BITS, hhNONE},
         SetupCase{"ByteLen9KeepsPrevious", 1, 9600, 1, 2, 9, 0, 0, br9600, db7BITS, ptEVEN, sb1BITS, hhNONE},
         SetupCase{"Parity7KeepsPrevious", 1, 9600, 1, 7, 8, 0, 0, br9600, db8BITS, ptEVEN, sb1BITS, hhNONE},
-        SetupCase{"Port0WrapsLikeAByte", 0, 9600, 1, 0, 8, 0, 255, br9600, db8BITS, ptNONE, sb1BITS, hhNONE}),
+        SetupCase{"Port0WrapsLikeAByte", 0, 9600, 1, 0, 8, 0, 255, br9600, db8BITS, ptNONE, sb1BITS, hhNONE},
+        SetupCase{"LowestPortNumber", INT_MIN, 9600, 1, 0, 8, 0, 255, br9600, db8BITS, ptNONE, sb1BITS, hhNONE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
