@@ -49,20 +49,15 @@ QStringView first_word(const QString& line) {
 int parse_state_file(QByteArrayView bytes, StateFileValues& v) {
     const QStringList lines = decode_lines(bytes);
     int taken = 0;
-    auto real_at = [&](int index, double& out) {
+    // Converts the first word of a line; false when the line is missing or holds no such number.
+    auto take = [&](int index, auto convert, auto& out) {
         if (index >= lines.size()) return false;
-        const auto r = text_to_real(first_word(lines[index]));
-        if (!r) return false;
-        out = *r;
-        return true;
+        const auto value = convert(first_word(lines[index]));
+        if (value) out = *value;
+        return value.has_value();
     };
-    auto int_at = [&](int index, int& out) {
-        if (index >= lines.size()) return false;
-        const auto n = text_to_int(first_word(lines[index]));
-        if (!n) return false;
-        out = *n;
-        return true;
-    };
+    auto real_at = [&](int index, double& out) { return take(index, text_to_real, out); };
+    auto int_at = [&](int index, int& out) { return take(index, text_to_int, out); };
     for (int c = 1; c <= kChannels; ++c) {
         const int base = 3 * (c - 1);
         int flag = 0;

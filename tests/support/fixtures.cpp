@@ -31,28 +31,31 @@ void ScriptedPrompts::message(QWidget*, const QString& title, const QString& tex
     records.push_back({QStringLiteral("message"), title, text});
 }
 
+namespace {
+
+// The next scripted answer, or the given one when the script has run out.
+template <class T> T next_answer(std::deque<T>& answers, T fallback) {
+    if (answers.empty()) return fallback;
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+} // namespace
+
 bool ScriptedPrompts::confirm(QWidget*, const QString& title, const QString& text) {
     records.push_back({QStringLiteral("confirm"), title, text});
-    if (confirm_answers.empty()) return false;
-    const bool answer = confirm_answers.front();
-    confirm_answers.pop_front();
-    return answer;
+    return next_answer(confirm_answers, false);
 }
 
 QString ScriptedPrompts::open_file(QWidget*, const QString& title, const QString&, const QString&) {
     records.push_back({QStringLiteral("open"), title, {}});
-    if (file_answers.empty()) return {};
-    QString answer = file_answers.front();
-    file_answers.pop_front();
-    return answer;
+    return next_answer(file_answers, QString());
 }
 
 QString ScriptedPrompts::save_file(QWidget*, const QString& title, const QString&, const QString&) {
     records.push_back({QStringLiteral("save"), title, {}});
-    if (file_answers.empty()) return {};
-    QString answer = file_answers.front();
-    file_answers.pop_front();
-    return answer;
+    return next_answer(file_answers, QString());
 }
 
 int ScriptedPrompts::exec(QDialog& dialog) {
