@@ -1,7 +1,6 @@
 #include "app/application.h"
 #include "app/chanels.h"
 #include "app/settings.h"
-#include "device/precise_tick.h"
 #include "device/request_protocol.h"
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
@@ -20,12 +19,7 @@ namespace {
 // The main window as the protocol sees it.
 class Form1ProtocolView final : public ProtocolView {
 public:
-    explicit Form1ProtocolView(TForm1& f) : f_(f) {
-        // Whichever comes first, this or Timer2's own tick, sends; the request tick stops Timer2.
-        request_due_.on_tick = [this] {
-            if (f_.Timer2->isActive()) f_.Timer2Timer();
-        };
-    }
+    explicit Form1ProtocolView(TForm1& f) : f_(f) {}
 
     void set_status(int panel, const QString& text) override { f_.set_status(panel, text); }
     QString status(int panel) const override { return f_.status(panel); }
@@ -43,14 +37,9 @@ public:
     void finish_channel_checks() override { f_.finish_channel_checks(); }
     void set_channels_button_shown(bool shown) override { f_.BitBtn5->setVisible(shown); }
     void start_request_timer() override {
-        if (f_.Timer2->isActive()) return;
-        f_.Timer2->start();
-        request_due_.arm(std::chrono::milliseconds(f_.Timer2->interval()));
+        if (!f_.Timer2->isActive()) f_.Timer2->start();
     }
-    void stop_request_timer() override {
-        f_.Timer2->stop();
-        request_due_.cancel();
-    }
+    void stop_request_timer() override { f_.Timer2->stop(); }
     void start_rerequest_timer() override {
         if (!f_.Timer3->isActive()) f_.Timer3->start();
     }
@@ -62,7 +51,6 @@ public:
 
 private:
     TForm1& f_;
-    PreciseTick request_due_;
 };
 
 } // namespace
@@ -72,6 +60,7 @@ RequestProtocol& TForm1::request_protocol() {
         protocol_view_ = std::make_shared<Form1ProtocolView>(*this);
         protocol_engine_ = std::make_shared<RequestProtocol>(RequestProtocol::Context{
             if_def, protocol, channels.channel_enabled, *SerialPortDriver1, seams().clock, *protocol_view_});
+        // The next request is due 20 ms after a reply; a coarse timer may be a millisecond off either way.
         Timer2->setTimerType(Qt::PreciseTimer);
     }
     ReplyParser::Options& o = protocol_engine_->parser.options;
