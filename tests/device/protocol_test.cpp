@@ -281,6 +281,24 @@ TEST_F(Protocol, DtrModeSignalsInsteadOfSendingCommands) {
     EXPECT_EQ(f.protocol.send_count, 0);
 }
 
+TEST_F(Protocol, DtrModeInterfaceChangeRaisesRtsPerActiveChannel) {
+    TForm1& f = start(kVx3k, {1, 3}, true);
+    f.Timer1Timer();
+    clock.take();
+    scratch.write("DTRBOX.VAL", "[PARAMETER]\r\nsnd_SIGN0=DTR\r\nDISALL=D0\r\nCNTCH=4\r\n");
+    f.channels.channel_enabled[3] = 1; // switched off by the two-channel start-up
+    prompts.dialog_answers.push_back([&](QDialog& d) {
+        auto& chooser = static_cast<TSelIfDlg&>(d);
+        chooser.IfList->setCurrentItem(chooser.IfList->findItems("DTRBOX", Qt::MatchStartsWith).value(0));
+        chooser.OKBtnClick();
+        return d.result();
+    });
+    f.BitBtn4Click();
+    // The disable-all command goes out in every mode; set-up is the RTS line.
+    EXPECT_EQ(clock.take(), "DTR+ RTS- w50 D0<CR> w20 RTS+ w20 w20 RTS+ " + repeat("w20", 5));
+    EXPECT_EQ(f.protocol.last_active_channel, 3);
+}
+
 TEST_F(Protocol, ZeroingTakesTheLastValues) {
     TForm1& f = started(kVx3k, {1, 2});
     reply("01A+5\r02A-1\r");
