@@ -15,7 +15,7 @@ Zel08App::Zel08App(Seams seams) : form1_(std::make_unique<TForm1>(seams)) {
     windows.Form1 = f;
     // The dialogs are owned by the main window, so they close with it and stay above it.
     windows.set_toleranz = new Tset_toleranz(f->limits, f);
-    windows.SelIfDlg = new TSelIfDlg(f->settings.if_name, f);
+    windows.SelIfDlg = new TSelIfDlg(f->settings.if_name, f, &seams.prompts);
     windows.RS232SERVICE = new TRS232SERVICE(f);
     windows.Kanaele = new TKanaele(f->channels.channel_enabled, f->if_def.CNTCH, f);
     windows.txt_input = new Ttxt_input(f);
