@@ -6,6 +6,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The design's windows are laid out for this face and size.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
     zel::WidgetPrompts prompts;
     zel::SystemClock clock;
     zel::Zel08App recorder(zel::Seams{prompts, clock});
