@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the recorder and its tests need, only when some are missing.
 set -euo pipefail
-packages=(qt6-base-dev qt6-serialport-dev libqt6serialport6-dev fonts-liberation libgl-dev)
+packages=(qt6-base-dev qt6-serialport-dev fonts-liberation libgl-dev)
 [ "${1:-}" = "--tests" ] && packages+=(libgtest-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
