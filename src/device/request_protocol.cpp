@@ -43,17 +43,7 @@ void RequestProtocol::startup(const QString& if_name) {
     read_interface_file(if_name + QStringLiteral(".VAL"), def);
     port_setup(c_.port, def);
     open_port_or_report();
-    c_.clock.wait_ms(50);
-    if (!def.IFINIT.isEmpty()) {
-        send(def.IFINIT);
-        c_.clock.wait_ms(100);
-    }
-    if (!def.dtr_mode()) {
-        send(def.DISALL);
-        c_.clock.wait_ms(500);
-    } else {
-        c_.port.SetRtsLine(true);
-    }
+    send_preamble();
     if (def.CNTCH == 1) c_.view.set_channels_button_shown(false);
     c_.state.last_active_channel = 1;
     for (int c = 1; c <= kChannels; ++c) {
@@ -132,10 +122,7 @@ void RequestProtocol::change_interface(const QString& if_name) {
     open_port_or_report();
     c_.clock.wait_ms(50);
     // A newly chosen box needs its initialisation as much as the one found at start-up.
-    if (!def.IFINIT.isEmpty()) {
-        send(def.IFINIT);
-        c_.clock.wait_ms(100);
-    }
+    send_init();
     send(def.DISALL);
     // Reset as start-up does, so an interface without active channels cannot wait for a reply of a
     // channel the previous interface had.
@@ -212,6 +199,24 @@ void RequestProtocol::on_port_lost() {
     c_.view.set_status(0, QStringLiteral("COM%1 getrennt").arg(c_.def.COMx));
 }
 
+void RequestProtocol::send_init() {
+    if (c_.def.IFINIT.isEmpty()) return;
+    send(c_.def.IFINIT);
+    c_.clock.wait_ms(100);
+}
+
+// The pause after opening, the initialisation, and disable-all (raised RTS in DTR mode) that begin a set-up.
+void RequestProtocol::send_preamble() {
+    c_.clock.wait_ms(50);
+    send_init();
+    if (!c_.def.dtr_mode()) {
+        send(c_.def.DISALL);
+        c_.clock.wait_ms(500);
+    } else {
+        c_.port.SetRtsLine(true);
+    }
+}
+
 bool RequestProtocol::try_reopen() {
     if (!port_open(c_.port)) return false;
     c_.state.port_lost = false;
@@ -223,17 +228,7 @@ bool RequestProtocol::try_reopen() {
 // The box behind a replugged adapter may have been restarted too; setting it up again costs one pause.
 void RequestProtocol::resend_setup() {
     const InterfaceDefinition& def = c_.def;
-    c_.clock.wait_ms(50);
-    if (!def.IFINIT.isEmpty()) {
-        send(def.IFINIT);
-        c_.clock.wait_ms(100);
-    }
-    if (!def.dtr_mode()) {
-        send(def.DISALL);
-        c_.clock.wait_ms(500);
-    } else {
-        c_.port.SetRtsLine(true);
-    }
+    send_preamble();
     for (int c = 1; c <= kChannels; ++c) {
         c_.clock.wait_ms(20);
         if (c_.channel_enabled[c] == 1 && c <= def.CNTCH && !def.dtr_mode()) {

@@ -84,6 +84,8 @@ public:
 private:
     void open_port_or_report();
     void on_port_lost();
+    void send_init();
+    void send_preamble();
     bool try_reopen();
     void resend_setup();
 
