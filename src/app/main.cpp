@@ -15,5 +15,7 @@ int main(int argc, char* argv[]) {
     zel::Zel08App recorder(zel::Seams{prompts, clock});
     QObject::connect(recorder.windows.Form1, &zel::TForm1::closed, &app, &QApplication::quit);
     recorder.form().show();
+    // Take the keyboard at start, also on a display without a window manager.
+    recorder.form().activateWindow();
     return app.exec();
 }
