@@ -141,40 +141,35 @@ void TSerialPortDriver::setComPort(uint8_t v) {
     if (!IsPortOpen()) com_port_ = v;
 }
 
-void TSerialPortDriver::setComPortSpeed(uint8_t v) {
-    if (v >= kBaud.size() || v == speed_) return;
-    speed_ = v;
+// Out-of-range ordinals are ignored; a real change is applied at once while open.
+void TSerialPortDriver::set_line_setting(uint8_t& field, uint8_t v, uint8_t max) {
+    if (v > max || v == field) return;
+    field = v;
     ApplyLineSettings();
+}
+
+void TSerialPortDriver::setComPortSpeed(uint8_t v) {
+    set_line_setting(speed_, v, static_cast<uint8_t>(kBaud.size() - 1));
 }
 
 void TSerialPortDriver::setComPortDataBits(uint8_t v) {
-    if (v > db8BITS || v == data_bits_) return;
-    data_bits_ = v;
-    ApplyLineSettings();
+    set_line_setting(data_bits_, v, db8BITS);
 }
 
 void TSerialPortDriver::setComPortStopBits(uint8_t v) {
-    if (v > sb2BITS || v == stop_bits_) return;
-    stop_bits_ = v;
-    ApplyLineSettings();
+    set_line_setting(stop_bits_, v, sb2BITS);
 }
 
 void TSerialPortDriver::setComPortParity(uint8_t v) {
-    if (v > ptSPACE || v == parity_) return;
-    parity_ = v;
-    ApplyLineSettings();
+    set_line_setting(parity_, v, ptSPACE);
 }
 
 void TSerialPortDriver::setComPortHwHandshaking(uint8_t v) {
-    if (v > hhRTSCTS || v == hw_) return;
-    hw_ = v;
-    ApplyLineSettings();
+    set_line_setting(hw_, v, hhRTSCTS);
 }
 
 void TSerialPortDriver::setComPortSwHandshaking(uint8_t v) {
-    if (v > shXONXOFF || v == sw_) return;
-    sw_ = v;
-    ApplyLineSettings();
+    set_line_setting(sw_, v, shXONXOFF);
 }
 
 void TSerialPortDriver::setComPortInBufSize(uint16_t v) {

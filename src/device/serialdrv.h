@@ -96,6 +96,7 @@ public:
     void setComPortPollingDelay(uint16_t v);
 
 private:
+    void set_line_setting(uint8_t& field, uint8_t v, uint8_t max);
     void deliver();
     void on_error(int error);
 
