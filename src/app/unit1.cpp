@@ -109,7 +109,7 @@ void TForm1::build_controls() {
     display_font.setBold(true);
     for (int i = 1; i <= kChannels; ++i) {
         const int dy = 45 * (i - 1);
-        auto* d = named(new QLabel(QStringLiteral("----"), central), "");
+        auto* d = new QLabel(QStringLiteral("----"), central);
         d->setObjectName(QStringLiteral("Label%1").arg(i));
         d->setGeometry(5, 21 + dy, 60, 19);
         d->setFont(display_font);
@@ -242,10 +242,8 @@ void TForm1::build_controls() {
     Timer3 = timer("Timer3", 1500, false);
     Timer4 = timer("Timer4", 1000, false);
     Timer4B = timer("Timer4B", 1000, false);
-    Timer5 = timer("Timer5", 50, false);
+    Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
-    // Windows timers are never faster than 10 ms; a zero period would spin.
-    Timer3->setInterval(1500);
 }
 
 void TForm1::connect_handlers() {
@@ -288,6 +286,7 @@ void TForm1::FormCreate() {
     Edit3->clear();
     load_config();
     settings = read_settings(IniFile::load(settings_file_path()));
+    // Windows timers are never faster than 10 ms; a zero period would spin.
     Timer3->setInterval(std::max(settings.time_out_ms, 10));
     set_status(1, settings.if_name);
     for (int i = 1; i <= kChannels; ++i)
