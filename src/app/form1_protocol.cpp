@@ -74,6 +74,7 @@ RequestProtocol& TForm1::request_protocol() {
 void TForm1::Timer1Timer() {
     Timer1->stop();
     language_setup();
+    fill_characteristic_table();
     request_protocol().startup(settings.if_name);
 }
 

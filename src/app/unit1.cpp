@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/state_file.h"
+#include "device/htimer.h"
 #include "device/serialdrv.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -241,7 +242,9 @@ void TForm1::build_controls() {
     Timer2 = timer("Timer2", 20, false);
     Timer3 = timer("Timer3", 1500, false);
     Timer4 = timer("Timer4", 1000, false);
-    Timer4B = timer("Timer4B", 1000, false);
+    Timer4B = new THiResTimer(this);
+    Timer4B->setObjectName(QStringLiteral("Timer4B"));
+    Timer4B->setInterval(1000);
     Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
 }
@@ -253,14 +256,16 @@ void TForm1::connect_handlers() {
     connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
-    connect(cb1, &QCheckBox::toggled, Edit4, &QWidget::setVisible);
     for (int i = 1; i <= kChannels; ++i)
         connect(channel_check[i], &QCheckBox::toggled, this, &TForm1::CheckBoxClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect_chart_handlers();
+    connect_recording_handlers();
+    connect_output_handlers();
+    connect_export_handlers();
     SerialPortDriver1->OnReceiveData = [this](TSerialPortDriver* sender, const char* data, int32_t size) {
         SerialPortDriver1ReceiveData(sender, data, size);
     };
@@ -281,6 +286,7 @@ QString TForm1::status(int panel) const {
 
 void TForm1::FormCreate() {
     main_state.start_dir = QDir::currentPath();
+    read_export_directory();
     Edit1->clear();
     Edit2->clear();
     Edit3->clear();
@@ -292,7 +298,7 @@ void TForm1::FormCreate() {
     for (int i = 1; i <= kChannels; ++i)
         channel_label[i]->setText(QStringLiteral("----"));
     set_displays();
-    default_chart();
+    init_chart();
     QDir::setCurrent(main_state.start_dir);
     const QString inspectors = resolve_path(QStringLiteral(".\\PRUEFER.TXT"));
     if (QFileInfo::exists(inspectors)) {
@@ -334,7 +340,7 @@ bool TForm1::no_save_marker_exists() const {
 void TForm1::BitBtn2Click() {
     if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
     Timer4->stop();
-    Timer4B->stop();
+    Timer4B->setEnabled(false);
     if (!no_save_marker_exists()) save_config();
     close();
 }
@@ -369,7 +375,10 @@ void TForm1::Edit3Exit() {
 
 void TForm1::Edit3KeyDown() {
     if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
-    (settings.timer_mode == 1 ? Timer4B : Timer4)->stop();
+    if (settings.timer_mode == 1)
+        Timer4B->setEnabled(false);
+    else
+        Timer4->stop();
 }
 
 void TForm1::Edit4Change() {
@@ -439,26 +448,5 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
-
-void TForm1::Button13Click() {
-    QGuiApplication::clipboard()->setImage(chart_bitmap);
-}
-
-void TForm1::default_chart() {
-    chart_bitmap.fill(Qt::white);
-    {
-        QPainter p(&chart_bitmap);
-        p.setPen(Qt::black);
-        p.drawRect(3, 5, chart_bitmap.width() - 43, chart_bitmap.height() - 45);
-    }
-    img1->setPixmap(QPixmap::fromImage(chart_bitmap));
-    QImage strip(16, 391, QImage::Format_RGB32);
-    strip.fill(Qt::white);
-    img2->setPixmap(QPixmap::fromImage(strip));
-    set_status(0, QString::number(chart_bitmap.width() - 43));
-    set_status(4, QStringLiteral("DONE"));
-}
-
-void TForm1::Timer6Timer() {}
 
 } // namespace zel

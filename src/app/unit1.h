@@ -1,9 +1,14 @@
 #pragma once
+#include "acquisition/channel_history.h"
+#include "acquisition/sampling_state.h"
 #include "app/app_state.h"
 #include "app/settings.h"
+#include "chart/chart.h"
 #include "chart/chart_limits.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
+#include "output/output_state.h"
+#include "output/statistics_export.h"
 #include "platform/per_channel.h"
 
 #include <QImage>
@@ -28,6 +33,7 @@ class TSerialPortDriver;
 class ProtocolView;    // request/reply protocol
 class RequestProtocol; // request/reply protocol
 class TStringLoader;
+class THiResTimer;
 struct Zel08Windows;
 
 // Where the main window finds the outside world; tests replace each seam.
@@ -60,6 +66,12 @@ public:
     ChartLimits limits;
     InterfaceDefinition if_def;
     ProtocolState protocol;
+    ChartSystems charts;
+    ChartGeometry chart_geometry;
+    SamplingState sampling;
+    ChannelHistory history;
+    OutputState output;
+    ExportState export_state;
 
     PerChannel<QLabel*> channel_label{nullptr};
     PerChannel<QCheckBox*> channel_check{nullptr};
@@ -105,7 +117,7 @@ public:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
-    QTimer* Timer4B = nullptr; // high-resolution tick source of TIMER_MODE 1
+    THiResTimer* Timer4B = nullptr; // high-resolution tick source of TIMER_MODE 1
     QTimer* Timer5 = nullptr;
     QTimer* Timer6 = nullptr;
 
@@ -162,10 +174,34 @@ public:
     std::shared_ptr<RequestProtocol> protocol_engine_;
     // --- end request/reply protocol ---
 
-    // --- later subsystems ---
-    void Timer6Timer();
-    void Button13Click();
+    // --- chart (form1_chart.cpp) ---
+    void init_chart(); // geometry from img1, pen, first reset; once at start-up
     void default_chart();
+    void BitBtn1Click();
+    void img1MouseDown(int x);
+    void img1MouseUp(int x);
+    void List2chart(int channel);
+    void chart_changed(); // the chart bitmap was drawn on: show it at the next frame
+
+    // --- sampling and recording (form1_recording.cpp) ---
+    void on_timer();
+    void Timer4Timer();
+    void Timer4BTimer();
+    void Timer5Timer();
+    void CheckBox9Click();
+    void Button1Click();
+
+    // --- saving, loading, printing, clipboard (form1_output.cpp) ---
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn3Click();
+    void Button13Click();
+
+    // --- statistics export (form1_export.cpp) ---
+    void read_export_directory();     // start-up
+    void fill_characteristic_table(); // start-up continuation
+    void Timer6Timer();
+    void cb1Click();
 
     const Seams& seams() const { return seams_; }
     Zel08Windows* windows() const { return windows_; }
@@ -180,6 +216,11 @@ protected:
 private:
     void build_controls();
     void connect_handlers();
+    // Each area connects its own controls.
+    void connect_chart_handlers();
+    void connect_recording_handlers();
+    void connect_output_handlers();
+    void connect_export_handlers();
 
     Seams seams_;
     Zel08Windows* windows_ = nullptr;

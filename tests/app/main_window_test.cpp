@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/chanels.h"
 #include "chart/set_tol.h"
+#include "device/htimer.h"
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "output/grid2img.h"
@@ -132,7 +133,7 @@ TEST_F(MainWindow, IntervalField) {
         f.Edit3->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(f.main_state.interval, c.interval) << c.typed;
         EXPECT_EQ(f.Timer4->interval(), c.interval * 100) << c.typed;
-        EXPECT_EQ(f.Timer4B->interval(), c.interval * 100) << c.typed;
+        EXPECT_EQ(f.Timer4B->Interval(), c.interval * 100) << c.typed;
         EXPECT_EQ(f.status(1), QString::number(c.interval * 100)) << c.typed;
     }
     f.Edit3->setText("0");
