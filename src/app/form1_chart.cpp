@@ -23,7 +23,7 @@ void TForm1::default_chart() {
     set_status(4, QStringLiteral("DONE"));
 }
 
-void TForm1::chart_changed() {
+void TForm1::chart_changed(const QRect&) {
     img1->setPixmap(QPixmap::fromImage(chart_bitmap));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/per_channel.h"
 
 #include <QImage>
+#include <QRect>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -181,7 +182,8 @@ public:
     void img1MouseDown(int x);
     void img1MouseUp(int x);
     void List2chart(int channel);
-    void chart_changed(); // the chart bitmap was drawn on: show it at the next frame
+    // The chart bitmap was drawn on inside dirty (empty: anywhere); the screen follows at its next frame.
+    void chart_changed(const QRect& dirty = QRect());
 
     // --- sampling and recording (form1_recording.cpp) ---
     void on_timer();
