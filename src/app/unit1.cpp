@@ -276,6 +276,10 @@ QString TForm1::caption_list(int index) const {
     return index < kGermanCaptions.size() ? kGermanCaptions[index] : QString();
 }
 
+QString TForm1::display_text(int channel) const {
+    return channel_label[channel]->text();
+}
+
 void TForm1::set_status(int panel, const QString& text) {
     status_panels[panel]->setText(text);
 }

@@ -122,6 +122,10 @@ public:
     QTimer* Timer5 = nullptr;
     QTimer* Timer6 = nullptr;
 
+    // What channel display c shows now; the sampling cycle and the export read it here, whenever the screen
+    // repaints.
+    QString display_text(int channel) const;
+
     void set_status(int panel, const QString& text);
     QString status(int panel) const;
 
