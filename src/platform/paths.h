@@ -1,3 +1,4 @@
+// File names of the recorder's texts and settings mapped to the platform's paths.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ QString current_dir_prefix();
 QString no_save_marker_path(const QString& root);
 
 // Serial device of port number n (1-based), as the settings map it: key COMn of section [Ports] in
-// zel08.ini, else the platform's own name for the n-th port.
+// zel08.ini (found whatever the case of its name), else the platform's own name for the n-th port.
 QString serial_device_name(int port_number, const QString& ini_path);
 
 } // namespace zel
