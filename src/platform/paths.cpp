@@ -69,7 +69,7 @@ QString current_dir_prefix() {
 QString no_save_marker_path(const QString& root) {
     QString r = root;
     if (!r.endsWith(u'/')) r += u'/';
-    return r + QStringLiteral("menue.cd");
+    return resolve_path(r + QStringLiteral("menue.cd"));
 }
 
 QString serial_device_name(int port_number, const QString& ini_path) {

@@ -19,8 +19,8 @@ QStringList list_files(const QString& pattern, const QString& dir = QStringLiter
 // The current directory as a text ending in the separator; the settings files are found under it.
 QString current_dir_prefix();
 
-// "\menue.cd": the file menue.cd in the root of the current drive. The root is a parameter so tests never
-// touch "/".
+// "\menue.cd": the file menue.cd in the root of the current drive, found whatever its case. The root is a
+// parameter so tests never touch "/".
 QString no_save_marker_path(const QString& root);
 
 // Serial device of port number n (1-based), as the settings map it: key COMn of section [Ports] in

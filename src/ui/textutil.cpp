@@ -71,11 +71,11 @@ std::optional<double> text_to_real(QStringView text, RealOverflow overflow) {
         if (!digit(i)) return std::nullopt;
         while (digit(i))
             ++i;
-        // Any exponent long enough to matter has already decided the range; cap it against overflow.
+        // Capped far beyond any number of digits a text can hold, so it still outweighs them.
         const QByteArray exp = text.sliced(exp_start, i - exp_start).toLatin1();
         long long e = 0;
         const char* p = exp.constData() + (exp.startsWith('+') || exp.startsWith('-') ? 1 : 0);
-        for (; p < exp.constData() + exp.size() && e < 100000; ++p)
+        for (; p < exp.constData() + exp.size() && e < 100'000'000'000'000; ++p)
             e = e * 10 + (*p - '0');
         magnitude += exp.startsWith('-') ? -e : e;
     }

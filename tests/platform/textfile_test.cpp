@@ -163,6 +163,8 @@ TEST(Paths, SerialDeviceComesFromPortsSectionOrThePlatformName) {
     QFile::rename(dir.file("zel08.ini"), dir.file("Zel08.INI"));
     EXPECT_EQ(serial_device_name(2, "zel08.ini"), QStringLiteral("/dev/ttyUSB0")) << "found whatever its case";
     EXPECT_EQ(no_save_marker_path("/tmp/root"), QStringLiteral("/tmp/root/menue.cd"));
+    dir.write("MENUE.CD", "");
+    EXPECT_EQ(no_save_marker_path(dir.path()), dir.file("MENUE.CD"));
 }
 
 } // namespace
