@@ -81,6 +81,7 @@ TEST_F(ChartWindow, StartsWithTheEmptyChartAndScrollBackground) {
     auto* view = f.findChild<QWidget*>(QStringLiteral("img1"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->geometry(), QRect(85, 5, 671, 391));
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), c); // shown 1:1
 }
 
 TEST_F(ChartWindow, ResetClearsCurvesAndColumns) {
