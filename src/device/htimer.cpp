@@ -1,34 +1,140 @@
-// THiResTimer: periodic ticks on the GUI thread (placeholder pacing until the worker thread lands).
+// THiResTimer: the deadline worker, the hand-over of ticks to the GUI thread and the start and stop rules.
 #include "device/htimer.h"
 
-#include <QTimer>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0 && !defined(__APPLE__)
+#include <cerrno>
+#include <ctime>
+#define ZEL08_CLOCK_NANOSLEEP 1
+#endif
 
 namespace zel {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The worker waits on the condition for all but this last stretch of a period, so a stop wakes it at once;
+// the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
+// condition's clock.
+constexpr auto kFinalStretch = std::chrono::milliseconds(2);
+
+void sleep_until(Clock::time_point deadline) {
+#ifdef ZEL08_CLOCK_NANOSLEEP
+    // steady_clock reads CLOCK_MONOTONIC on these platforms.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec at{};
+    at.tv_sec = time_t(ns / 1'000'000'000);
+    at.tv_nsec = long(ns % 1'000'000'000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+#else
+    std::this_thread::sleep_until(deadline);
+#endif
+}
+
+} // namespace
+
 class THiResTimer::Impl {
 public:
-    QTimer timer;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false; // guarded by mutex
+    // Set when a tick is posted, cleared when OnTimer takes it: while it is set, deadlines add nothing.
+    std::atomic<bool> pending{false};
+
+    // False when a stop was asked for before the deadline.
+    bool wait_until(Clock::time_point deadline) {
+        {
+            std::unique_lock lock(mutex);
+            if (wake.wait_until(lock, deadline - kFinalStretch, [this] { return stop; })) return false;
+        }
+        sleep_until(deadline);
+        std::lock_guard lock(mutex);
+        return !stop;
+    }
+
+    void run(THiResTimer* owner, Clock::duration period, std::uint64_t generation) {
+        const Clock::time_point start = Clock::now();
+        for (std::int64_t n = 1;; ++n) {
+            if (!wait_until(start + n * period)) return;
+            if (!pending.exchange(true)) owner->post(generation);
+            // After a long stall (a suspended process) the deadlines that passed are dropped, not caught up.
+            const std::int64_t due = (Clock::now() - start) / period;
+            if (due > n) n = due;
+        }
+    }
 };
 
-THiResTimer::THiResTimer(QObject* parent) : QObject(parent), impl_(new Impl) {
-    impl_->timer.setTimerType(Qt::PreciseTimer);
-    connect(&impl_->timer, &QTimer::timeout, this, [this] {
-        if (OnTimer) OnTimer(this);
-    });
-}
+THiResTimer::THiResTimer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {}
 
 THiResTimer::~THiResTimer() {
     setEnabled(false);
-    delete impl_;
 }
 
 void THiResTimer::setEnabled(bool on) {
     if (on == enabled_) return;
-    enabled_ = on;
-    if (on)
-        impl_->timer.start(interval_);
-    else
-        impl_->timer.stop();
+    if (on) {
+        if (interval_ <= 0) throw EHiResTimer();
+        impl_->stop = false;
+        impl_->pending = false;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(interval_));
+        try {
+            impl_->worker =
+                std::thread([this, period, generation = generation_] { impl_->run(this, period, generation); });
+        } catch (const std::system_error&) {
+            throw EHiResTimer();
+        }
+        ++workers_started_;
+        enabled_ = true;
+        return;
+    }
+    // The worker never waits for the GUI thread, so this join is short even from inside OnTimer.
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stop = true;
+    }
+    impl_->wake.notify_one();
+    impl_->worker.join();
+    ++workers_ended_;
+    ++generation_;
+    deferred_ = false;
+    enabled_ = false;
+}
+
+void THiResTimer::post(std::uint64_t generation) {
+    QMetaObject::invokeMethod(
+        this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+}
+
+void THiResTimer::deliver(std::uint64_t generation) {
+    if (generation != generation_) return;
+    if (in_tick_) {
+        // A nested event loop inside OnTimer: the tick waits until OnTimer returns.
+        deferred_ = true;
+        return;
+    }
+    impl_->pending = false;
+    struct InTick {
+        bool& flag;
+        explicit InTick(bool& f) : flag(f) { flag = true; }
+        ~InTick() { flag = false; }
+    } in_tick(in_tick_);
+    if (OnTimer) OnTimer(this);
+    if (deferred_) {
+        deferred_ = false;
+        post(generation_);
+    }
 }
 
 } // namespace zel
