@@ -64,8 +64,7 @@ public:
         return !stop;
     }
 
-    void run(THiResTimer* owner, Clock::duration period, std::uint64_t generation) {
-        const Clock::time_point start = Clock::now();
+    void run(THiResTimer* owner, Clock::time_point start, Clock::duration period, std::uint64_t generation) {
         for (std::int64_t n = 1;; ++n) {
             if (!wait_until(start + n * period)) return;
             if (!pending.exchange(true)) owner->post(generation);
@@ -89,9 +88,11 @@ void THiResTimer::setEnabled(bool on) {
         impl_->stop = false;
         impl_->pending = false;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(interval_));
+        // Due times count from now, not from whenever the new thread first runs.
+        const Clock::time_point start = Clock::now();
         try {
-            impl_->worker =
-                std::thread([this, period, generation = generation_] { impl_->run(this, period, generation); });
+            impl_->worker = std::thread(
+                [this, start, period, generation = generation_] { impl_->run(this, start, period, generation); });
         } catch (const std::system_error&) {
             throw EHiResTimer();
         }
