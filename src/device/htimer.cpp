@@ -10,11 +10,13 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __unix__
 #include <unistd.h>
-#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0 && !defined(__APPLE__)
+#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0
 #include <cerrno>
 #include <ctime>
 #define ZEL08_CLOCK_NANOSLEEP 1
+#endif
 #endif
 
 namespace zel {
