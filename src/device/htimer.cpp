@@ -46,35 +46,60 @@ void sleep_until(Clock::time_point deadline) {
 
 } // namespace
 
-class THiResTimer::Impl {
+// The worker: sleeps to each due time and hands the tick to its owner. Ending it (destruction) wakes it and
+// joins it; it never waits for the owner's thread, so that is short even when called from inside OnTimer.
+class TTimerThread {
 public:
-    std::thread worker;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false; // guarded by mutex
-    // Set when a tick is posted, cleared when OnTimer takes it: while it is set, deadlines add nothing.
-    std::atomic<bool> pending{false};
+    TTimerThread(THiResTimer* owner, std::atomic<bool>& pending, Clock::time_point start, Clock::duration period,
+                 std::uint64_t generation)
+        : owner_(owner), pending_(pending),
+          thread_([this, start, period, generation] { run(start, period, generation); }) {}
+    ~TTimerThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    TTimerThread(const TTimerThread&) = delete;
+    TTimerThread& operator=(const TTimerThread&) = delete;
 
+private:
     // False when a stop was asked for before the deadline.
     bool wait_until(Clock::time_point deadline) {
         {
-            std::unique_lock lock(mutex);
-            if (wake.wait_until(lock, deadline - kFinalStretch, [this] { return stop; })) return false;
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
         }
         sleep_until(deadline);
-        std::lock_guard lock(mutex);
-        return !stop;
+        std::lock_guard lock(mutex_);
+        return !stop_;
     }
 
-    void run(THiResTimer* owner, Clock::time_point start, Clock::duration period, std::uint64_t generation) {
+    void run(Clock::time_point start, Clock::duration period, std::uint64_t generation) {
         for (std::int64_t n = 1;; ++n) {
             if (!wait_until(start + n * period)) return;
-            if (!pending.exchange(true)) owner->post(generation);
+            if (!pending_.exchange(true)) owner_->post(generation);
             // After a long stall (a suspended process) the deadlines that passed are dropped, not caught up.
             const std::int64_t due = (Clock::now() - start) / period;
             if (due > n) n = due;
         }
     }
+
+    THiResTimer* owner_;
+    std::atomic<bool>& pending_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;  // guarded by mutex_
+    std::thread thread_; // last: it starts running once everything above is set up
+};
+
+class THiResTimer::Impl {
+public:
+    // Set when a tick is posted, cleared when OnTimer takes it: while it is set, deadlines add nothing.
+    std::atomic<bool> pending{false};
+    std::unique_ptr<TTimerThread> worker;
 };
 
 THiResTimer::THiResTimer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {}
@@ -87,14 +112,12 @@ void THiResTimer::setEnabled(bool on) {
     if (on == enabled_) return;
     if (on) {
         if (interval_ <= 0) throw EHiResTimer();
-        impl_->stop = false;
         impl_->pending = false;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(interval_));
         // Due times count from now, not from whenever the new thread first runs.
         const Clock::time_point start = Clock::now();
         try {
-            impl_->worker = std::thread(
-                [this, start, period, generation = generation_] { impl_->run(this, start, period, generation); });
+            impl_->worker = std::make_unique<TTimerThread>(this, impl_->pending, start, period, generation_);
         } catch (const std::system_error&) {
             throw EHiResTimer();
         }
@@ -102,13 +125,7 @@ void THiResTimer::setEnabled(bool on) {
         enabled_ = true;
         return;
     }
-    // The worker never waits for the GUI thread, so this join is short even from inside OnTimer.
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->stop = true;
-    }
-    impl_->wake.notify_one();
-    impl_->worker.join();
+    impl_->worker.reset();
     ++workers_ended_;
     ++generation_;
     deferred_ = false;

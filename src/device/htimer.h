@@ -10,6 +10,8 @@
 
 namespace zel {
 
+class TTimerThread;
+
 class EHiResTimer : public std::runtime_error {
 public:
     EHiResTimer() : std::runtime_error("Unable to create a timer") {}
@@ -42,6 +44,7 @@ public:
     int WorkersEnded() const { return workers_ended_; }
 
 private:
+    friend class TTimerThread;
     class Impl;
     void post(std::uint64_t generation);
     void deliver(std::uint64_t generation);
