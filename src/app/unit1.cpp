@@ -243,6 +243,7 @@ void TForm1::build_controls() {
     Timer2 = timer("Timer2", 20, false);
     Timer3 = timer("Timer3", 1500, false);
     Timer4 = timer("Timer4", 1000, false);
+    Timer4->setTimerType(Qt::PreciseTimer); // sampling ticks on their due times; a coarse one was up to 36 ms off
     Timer4B = new THiResTimer(this);
     Timer4B->setObjectName(QStringLiteral("Timer4B"));
     Timer4B->setInterval(1000);
