@@ -118,19 +118,9 @@ QString pad_right(QString text, int width) {
     return text;
 }
 
-namespace {
-
-QChar date_separator() {
-    const QString fmt = QLocale::system().dateFormat(QLocale::ShortFormat);
-    for (const QChar c : fmt)
-        if (!c.isLetter() && c != u' ') return c;
-    return u'/';
-}
-
-} // namespace
-
 QString date_text(const QDateTime& now) {
-    const QChar sep = date_separator();
+    // The benches run German regional settings; the date must not change with the process locale.
+    const QChar sep = u'.';
     const QDate d = now.date();
     auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
     return (two(d.day()) + sep + two(d.month()) + sep + QString::number(d.year()).rightJustified(4, u'0')).left(10);

@@ -40,7 +40,7 @@ std::optional<int> text_to_int(QStringView text);
 QString format_number(int width, int decimals, double value);
 QString pad_right(QString text, int width);
 
-// "dd/mm/yyyy" with the platform's date separator.
+// "dd.mm.yyyy", the German short date whatever the process locale.
 QString date_text(const QDateTime& now);
 QString time_text_short(const QDateTime& now); // hh:mm
 QString time_text_long(const QDateTime& now);  // hh:mm:ss

@@ -100,11 +100,8 @@ TEST(TextUtil, ReadIntHexFallsBackToDefault) {
 TEST(TextUtil, DatesAndTimes) {
     const QDateTime t(QDate(2026, 12, 6), QTime(13, 25, 56));
     const QString date = date_text(t);
-    ASSERT_EQ(date.size(), 10);
-    EXPECT_EQ(date.left(2), QStringLiteral("06"));
-    EXPECT_EQ(date.mid(3, 2), QStringLiteral("12"));
-    EXPECT_EQ(date.mid(6), QStringLiteral("2026"));
-    EXPECT_EQ(date[2], date[5]);
+    EXPECT_EQ(date, QStringLiteral("06.12.2026"));
+    EXPECT_EQ(date_text(QDateTime(QDate(812, 1, 2), QTime(0, 0))), QStringLiteral("02.01.0812"));
     EXPECT_EQ(time_text_short(t), QStringLiteral("13:25"));
     EXPECT_EQ(time_text_long(t), QStringLiteral("13:25:56"));
 }
