@@ -63,6 +63,7 @@ RequestProtocol& TForm1::request_protocol() {
         // The next request is due 20 ms after a reply; a coarse timer may be a millisecond off either way.
         Timer2->setTimerType(Qt::PreciseTimer);
     }
+    protocol_engine_->rerequest_ms = Timer3->interval();
     ReplyParser::Options& o = protocol_engine_->parser.options;
     o.decimals = settings.decimals;
     o.delta_diff = settings.delta_diff;
