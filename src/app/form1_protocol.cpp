@@ -23,7 +23,7 @@ public:
 
     void set_status(int panel, const QString& text) override { f_.set_status(panel, text); }
     QString status(int panel) const override { return f_.status(panel); }
-    void set_channel_text(int c, const QString& text) override { f_.channel_label[c]->setText(text); }
+    void set_channel_text(int c, const QString& text) override { f_.set_display_text(c, text); }
     void set_channel_display_enabled(int c, bool on) override { f_.channel_label[c]->setEnabled(on); }
     void set_channel_shown(int c, bool shown) override {
         f_.channel_check[c]->setVisible(shown);

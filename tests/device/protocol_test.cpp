@@ -156,7 +156,7 @@ TEST_F(Protocol, StartupSendsItsCommandsInOrderWithTheFixedWaits) {
     EXPECT_EQ(f.status(2), "1");
     EXPECT_TRUE(f.channel_label[1]->isEnabled());
     EXPECT_FALSE(f.channel_label[2]->isEnabled());
-    EXPECT_EQ(f.channel_label[2]->text(), "----");
+    EXPECT_EQ(f.display_text(2), "----");
     for (int c = 1; c <= 8; ++c) {
         EXPECT_EQ(f.channel_label[c]->isHidden(), c > 2) << c;
         EXPECT_EQ(f.channel_check[c]->isHidden(), c > 2) << c;
@@ -176,7 +176,7 @@ TEST_F(Protocol, StartupSetsUpOnlyEnabledChannelsWithinTheCount) {
     EXPECT_EQ(f.protocol.last_active_channel, 3);
     EXPECT_EQ(f.status(2), "3");
     for (int c : {2, 4}) {
-        EXPECT_EQ(f.channel_label[c]->text(), "----");
+        EXPECT_EQ(f.display_text(c), "----");
         EXPECT_FALSE(f.channel_label[c]->isEnabled());
     }
     EXPECT_EQ(f.channels.channel_enabled[5], 0);
@@ -258,19 +258,47 @@ TEST_F(Protocol, PausedTicksDoNothing) {
     EXPECT_EQ(clock.take(), "");
     // Replies are still parsed.
     reply("01A+2\r");
-    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+    EXPECT_EQ(f.display_text(1), "2.000");
 }
 
 TEST_F(Protocol, ReplyOnTheWireReachesTheDisplay) {
     TForm1& f = started();
     f.Timer2->stop();
     pty.put("\n01A+0012.345\r");
-    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "12.345"; }));
+    ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "12.345"; }));
     EXPECT_EQ(f.status(0), "01A+0012.345");
     EXPECT_EQ(f.status(1), "1 [OK]");
     EXPECT_DOUBLE_EQ(f.protocol.raw_value[1], 12.345);
     EXPECT_TRUE(f.Timer2->isActive());
     EXPECT_TRUE(f.Timer3->isActive());
+}
+
+TEST_F(Protocol, RepliesAreReadableAtOnceAndPaintedOncePerFrame) {
+    TForm1& f = started(kVx3k, {1, 2});
+    f.Timer2Timer();
+    clock.take();
+    reply("01A+1\r02A+2\r01A+3\r");
+    // Sampling and export read the current texts before any repaint.
+    EXPECT_EQ(f.display_text(1), "3.000");
+    EXPECT_EQ(f.display_text(2), "2.000");
+    EXPECT_EQ(f.status(0), "01A+3");
+    EXPECT_EQ(f.status(1), "1 [OK]");
+    EXPECT_EQ(f.status(3), ">>");
+    EXPECT_TRUE(f.frame_timer->isActive());
+    EXPECT_EQ(f.channel_label[1]->text(), "----") << "the screen waits for the frame";
+    EXPECT_EQ(f.status_panels[0]->text(), "");
+    ASSERT_TRUE(test::pump_until([&] { return !f.frame_timer->isActive(); }));
+    EXPECT_EQ(f.channel_label[1]->text(), "3.000");
+    EXPECT_EQ(f.channel_label[2]->text(), "2.000");
+    EXPECT_EQ(f.status_panels[0]->text(), "01A+3");
+    EXPECT_EQ(f.status_panels[1]->text(), "1 [OK]");
+    // An operator's action shows at once and is not undone by an older pending text.
+    reply("01A+4\r");
+    f.enable_displays(1);
+    EXPECT_EQ(f.channel_label[1]->text(), "");
+    f.repaint_texts();
+    EXPECT_EQ(f.channel_label[1]->text(), "");
+    EXPECT_EQ(f.display_text(1), "");
 }
 
 TEST_F(Protocol, DtrModeSignalsInsteadOfSendingCommands) {
@@ -309,9 +337,9 @@ TEST_F(Protocol, ZeroingTakesTheLastValues) {
     f.BitBtn6Click();
     EXPECT_DOUBLE_EQ(f.protocol.zero_offset[1], 5.0);
     EXPECT_DOUBLE_EQ(f.protocol.zero_offset[2], -1.0);
-    EXPECT_EQ(f.channel_label[1]->text(), "5.000") << "displays change with the next reply";
+    EXPECT_EQ(f.display_text(1), "5.000") << "displays change with the next reply";
     reply("01A+7\r");
-    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+    EXPECT_EQ(f.display_text(1), "2.000");
 }
 
 TEST_F(Protocol, InterfaceChangeLoadsTheChosenDefinition) {
@@ -461,7 +489,7 @@ TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
     f.Timer2Timer();
     EXPECT_EQ(clock.take(), "?<CR>");
     replug.put("01A+3\r");
-    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "3.000"; }));
+    ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "3.000"; }));
 }
 
 TEST_F(Protocol, PortMissingAtStartIsRetriedAndSetUpWhenItAppears) {
