@@ -247,8 +247,8 @@ void TForm1::build_controls() {
     Timer4B->setInterval(1000);
     Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
-    // About 60 frames a second; replies come far more often.
-    frame_timer = timer("frame_timer", 16, true);
+    // 25 frames a second are plenty for reading numbers; replies come several hundred times a second.
+    frame_timer = timer("frame_timer", 40, true);
 }
 
 void TForm1::connect_handlers() {
