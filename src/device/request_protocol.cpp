@@ -59,7 +59,8 @@ bool RequestProtocol::answer_request() {
     ProtocolState& s = c_.state;
     const qint64 now = now_ms();
     const qint64 patience = s.answer_ms < 0 ? 2 * qint64(rerequest_ms) : 2 * s.answer_ms + 20;
-    while (!s.unanswered.empty() && now - s.unanswered.front() > patience)
+    // A clock set back makes every request look new; they are dropped rather than waited for.
+    while (!s.unanswered.empty() && (now - s.unanswered.front() > patience || now < s.unanswered.front()))
         s.unanswered.pop_front();
     if (s.unanswered.empty()) return true;
     if (s.unanswered.size() == 1) s.answer_ms = std::max<qint64>(0, now - s.unanswered.front());

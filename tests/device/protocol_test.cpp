@@ -629,6 +629,16 @@ TEST_F(Protocol, LostRepliesCostAtMostOneReRequestPeriodEach) {
     EXPECT_GE(count_between(sent, 0, 30000), 30000 / (10 * 60 + 1500) * 10);
 }
 
+TEST_F(Protocol, ClockSetBackDoesNotStallTheCycle) {
+    TForm1& f = started(kVx3k, {1});
+    f.Timer2Timer(); // lost
+    f.Timer3Timer();
+    clock.at = clock.at.addSecs(-3600);
+    f.Timer2Timer();
+    reply("01A+1\r");
+    EXPECT_TRUE(f.Timer2->isActive());
+}
+
 TEST_F(Protocol, HealthyBoxKeepsItsTurnaround) {
     TForm1& f = started(kVx3k, {1});
     const std::vector<int> sent = run_cycle(f, clock, pty, Wire{50}, 3100);
