@@ -249,6 +249,8 @@ void TForm1::build_controls() {
     Timer4B->setInterval(1000);
     Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
+    // 25 frames a second are plenty for reading numbers; replies come several hundred times a second.
+    frame_timer = timer("frame_timer", 40, true);
 }
 
 void TForm1::connect_handlers() {
@@ -256,6 +258,7 @@ void TForm1::connect_handlers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
+    connect(frame_timer, &QTimer::timeout, this, &TForm1::repaint_texts);
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     for (int i = 1; i <= kChannels; ++i)
@@ -279,15 +282,31 @@ QString TForm1::caption_list(int index) const {
 }
 
 QString TForm1::display_text(int channel) const {
-    return channel_label[channel]->text();
+    return display_texts_.pending(channel) ? display_texts_.text(channel) : channel_label[channel]->text();
+}
+
+void TForm1::set_display_text(int channel, const QString& text) {
+    if (display_texts_.set(channel, text) && !frame_timer->isActive()) frame_timer->start();
+}
+
+void TForm1::show_display_text(int channel, const QString& text) {
+    display_texts_.settle(channel, text);
+    channel_label[channel]->setText(text);
 }
 
 void TForm1::set_status(int panel, const QString& text) {
-    status_panels[panel]->setText(text);
+    if (status_texts_.set(panel, text) && !frame_timer->isActive()) frame_timer->start();
 }
 
 QString TForm1::status(int panel) const {
-    return status_panels[panel]->text();
+    return status_texts_.pending(panel) ? status_texts_.text(panel) : status_panels[panel]->text();
+}
+
+void TForm1::repaint_texts() {
+    for (int c : display_texts_.take_changed())
+        channel_label[c]->setText(display_texts_.text(c));
+    for (int i : status_texts_.take_changed())
+        status_panels[i]->setText(status_texts_.text(i));
 }
 
 void TForm1::FormCreate() {
@@ -302,7 +321,7 @@ void TForm1::FormCreate() {
     Timer3->setInterval(std::max(settings.time_out_ms, 10));
     set_status(1, settings.if_name);
     for (int i = 1; i <= kChannels; ++i)
-        channel_label[i]->setText(QStringLiteral("----"));
+        show_display_text(i, QStringLiteral("----"));
     set_displays();
     init_chart();
     QDir::setCurrent(main_state.start_dir);
@@ -424,7 +443,7 @@ void TForm1::set_displays() {
 }
 
 void TForm1::enable_displays(int channel) {
-    channel_label[channel]->setText(QString());
+    show_display_text(channel, QString());
 }
 
 void TForm1::CheckBoxClick() {

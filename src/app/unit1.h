@@ -12,6 +12,7 @@
 #include "output/output_state.h"
 #include "output/statistics_export.h"
 #include "platform/per_channel.h"
+#include "ui/screen_texts.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -129,9 +130,17 @@ public:
     // What channel display c shows now; the sampling cycle and the export read it here, whenever the screen
     // repaints.
     QString display_text(int channel) const;
+    // Replies: current at once, on the screen with the next frame.
+    void set_display_text(int channel, const QString& text);
+    // Operator actions: on the screen at once.
+    void show_display_text(int channel, const QString& text);
 
+    // Current at once, on the screen with the next frame.
     void set_status(int panel, const QString& text);
     QString status(int panel) const;
+    // Hands the texts changed since the last frame to their labels.
+    void repaint_texts();
+    QTimer* frame_timer = nullptr; // at most one text repaint per frame
 
     // --- start-up and ending ---
     void FormCreate();
@@ -236,6 +245,8 @@ private:
     Zel08Windows* windows_ = nullptr;
     bool destroyed_ = false;
     bool checks_changed_ = false;
+    ScreenTexts display_texts_{kChannels + 1};
+    ScreenTexts status_texts_{5};
 };
 
 } // namespace zel
