@@ -24,12 +24,6 @@ double sample_value(const QString& text) {
     return 0.0;
 }
 
-// Rows far outside the bitmap are drawn from a bound a few chart heights away: the visible pixels stay the
-// same and no pixel loop or coordinate ever runs towards the integer limits.
-int drawable_row(int y, int height) {
-    return std::clamp(y, -4 * height, 5 * height);
-}
-
 } // namespace
 
 bool Recorder::chart_full() const {
@@ -96,13 +90,12 @@ bool Recorder::on_timer() {
     }
 
     Canvas canvas(c_.chart_bitmap);
-    const int height = c_.chart_bitmap.height();
     QString label;
     auto draw_label = [&] {
         const int x = s.axis_x - 6;
         const int y = c_.geometry.axis_label_y();
         draw_vertical_text(canvas, x, y, 0, label);
-        const QFontMetrics fm(canvas.font);
+        const QFontMetrics fm(device_font(canvas.font));
         const int tw = fm.horizontalAdvance(label);
         dirty |= QRect(x, y - tw - 2, fm.height() + 4, tw + 4);
     };
@@ -131,17 +124,18 @@ bool Recorder::on_timer() {
                 if (s.shown_counter[c] == set.val_to_show) {
                     s.shown_value[c] = v;
                     const QString shown = format_number(0, 3, v);
-                    const int ty = drawable_row(y, height);
-                    draw_value_text(canvas, c_.colours[c], x, ty, shown);
-                    const QFontMetrics fm(canvas.font);
-                    dirty |= QRect(x, ty, fm.horizontalAdvance(shown) + 2, fm.height() + 2);
+                    draw_value_text(canvas, c_.colours[c], x, y, shown);
+                    const QFontMetrics fm(device_font(canvas.font));
+                    dirty |= QRect(x, y, fm.horizontalAdvance(shown) + 2, fm.height() + 2);
                 }
             }
-            const int y0 = drawable_row(c_.protocol.prev_y[c], height);
-            const int y1 = drawable_row(y, height);
             if (x > 0) {
+                // Rows far off the bitmap are clipped by the line itself; the dirty rectangle keeps to it.
+                const int height = c_.chart_bitmap.height();
+                const int y0 = std::clamp(c_.protocol.prev_y[c], -1, height);
+                const int y1 = std::clamp(y, -1, height);
                 canvas.pen = QPen(c_.colours[c], 1);
-                draw_line(canvas, x + 4, y0, x + 5, y1);
+                draw_line(canvas, x + 4, c_.protocol.prev_y[c], x + 5, y);
                 dirty |= QRect(x + 4, std::min(y0, y1), 2, std::abs(y1 - y0) + 1);
             }
             c_.protocol.prev_y[c] = y;
