@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "ui/textutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -413,5 +414,94 @@ INSTANTIATE_TEST_SUITE_P(
                              {"V3 -9999.000\r\n", "V3 -9999.000\r\n", "V3 1.005\r\n", "V3 0.000\r\n"}},
                     FileCase{"second_sample", 2, {"V2 -0.250\r\n", "V2 12.500\r\n", "V2 -0.250\r\n", "V2 12.500\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// --- failures ---
+
+TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNextStart) {
+    rec.start(fields(QStringLiteral("W")));
+    const qint64 header = QFile(dir.file(QStringLiteral("W1.asc"))).size();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file may grow by two value lines; the third write meets the limit.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = static_cast<rlim_t>(header) + 2 * 7;
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        int code = 0;
+        for (const char* text : {"0.125", "0.250"}) {
+            view.texts[1] = QString::fromLatin1(text);
+            if (!rec.on_timer()) code |= 1;
+        }
+        view.texts[1] = QStringLiteral("0.375");
+        if (rec.on_timer()) code |= 2;
+        if (view.errors != std::vector<QString>{QStringLiteral("Dateizugriff verweigert")}) code |= 4;
+        if (!state.write_failed) code |= 8;
+        // Drawing and history of the failed tick stay; the columns did not advance.
+        if (history.channel_history[1].size() != 3 || state.chart_x[1] != 2) code |= 16;
+        rec.stop(); // no second box for the same file
+        if (view.errors.size() != 1) code |= 32;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QByteArray bytes = dir.read(QStringLiteral("W1.asc"));
+    EXPECT_TRUE(bytes.endsWith("\r\nCharge 7\r\n0.125\r\n0.250\r\n")) << bytes.toStdString();
+
+    // The recorder goes on: a new start clears the markers and the same file takes the next recording.
+    rec.stop();
+    const int clears = view.busy_clears;
+    rec.start(fields(QStringLiteral("W")));
+    EXPECT_EQ(view.busy_clears, clears + 1);
+    EXPECT_FALSE(state.write_failed);
+    view.texts[1] = QStringLiteral("0.5");
+    EXPECT_TRUE(rec.on_timer());
+    rec.stop();
+    EXPECT_TRUE(dir.read(QStringLiteral("W1.asc")).endsWith("\r\nCharge 7\r\n0.500\r\n"));
+}
+
+TEST_F(RecorderTest, FileThatCannotBeCreatedStopsTheStartAtThatChannel) {
+    settings.file_path = QStringLiteral("gone\\");
+    rec.start(fields(QStringLiteral("A"), QStringLiteral("11000000")));
+    EXPECT_EQ(view.errors, std::vector<QString>{QStringLiteral("Ungültiger Dateiname")});
+    EXPECT_FALSE(rec.files.is_open(2));
+    EXPECT_EQ(view.ticks_started, 0);
+    rec.stop();
+    EXPECT_EQ(view.errors.size(), 1u);
+    EXPECT_TRUE(view.setup_buttons);
+}
+
+TEST_F(RecorderTest, NoFilesForAnEmptyBaseNameOrWithTheExportOn) {
+    for (bool export_on : {false, true}) {
+        RecordingStart s = fields(export_on ? QStringLiteral("E") : QStringLiteral("   "));
+        s.export_on = export_on;
+        rec.start(s);
+        EXPECT_FALSE(state.recording_files_open);
+        view.texts[1] = QStringLiteral("0.1");
+        rec.on_timer();
+        rec.stop();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(history.channel_history[1].size(), 2);
+}
+
+TEST_F(RecorderTest, AutomaticStopReportsOnceAndResetsTheTickCount) {
+    rec.start(fields(QString()));
+    ticks(4);
+    state.auto_stopped = true;
+    rec.stop();
+    EXPECT_EQ(view.messages, std::vector<QString>{QStringLiteral("Aufzeichnung beendet")});
+    EXPECT_EQ(view.panels[3], QStringLiteral("4"));
+    EXPECT_EQ(state.tick_count, 0);
+    EXPECT_FALSE(state.auto_stopped);
+    EXPECT_TRUE(protocol.change_detection_armed);
+    EXPECT_EQ(view.ticks_stopped, 1);
+}
 
 } // namespace
