@@ -2,6 +2,7 @@
 # Records 8 channels at 0.1 s for 60 s against the interface simulator under Xvfb and prints the recorder's
 # CPU use (% of one core over the recording) and its peak RSS. "&Record" is ticked with xdotool.
 #   bench/record_cpu.sh [seconds]        (default 60; needs build/zel08 and build/tools/sim/zel08-sim)
+#   RECORD=0 bench/record_cpu.sh         the same without recording: what receiving alone costs
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -55,7 +56,8 @@ sleep 2 # start-up continuation and channel set-up
 # Base name "rec" into Edit2, then tick "&Record" (positions of the design layout, window coordinates).
 xdotool mousemove --window "$win" 300 443 click 1
 xdotool type --delay 20 rec
-xdotool mousemove --window "$win" 318 418 click 1
+record=${RECORD:-1}
+[ "$record" = 1 ] && xdotool mousemove --window "$win" 318 418 click 1
 
 hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
@@ -66,7 +68,7 @@ end_ticks=$(cpu_ticks)
 end_ns=$(date +%s%N)
 hwm=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
 
-xdotool mousemove --window "$win" 318 418 click 1 # stop: the files get closed
+[ "$record" = 1 ] && xdotool mousemove --window "$win" 318 418 click 1 # stop: the files get closed
 sleep 0.5
 
 awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v ns=$((end_ns - start_ns)) -v kb="$hwm" 'BEGIN {
