@@ -17,6 +17,7 @@
 namespace zel {
 
 void TForm1::connect_chart_handlers() {
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     img1->on_press = [this](int x) { img1MouseDown(x); };
     img1->on_release = [this](int x) { img1MouseUp(x); };
 }

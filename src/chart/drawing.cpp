@@ -152,16 +152,24 @@ void draw_line(Canvas& canvas, int x1, int y1, int x2, int y2) {
         return false;
     };
 
-    const QRgb rgb = canvas.pen.color().rgb();
+    QImage& image = canvas.image;
+    const QRgb rgb = canvas.pen.color().rgb() | 0xff000000u;
+    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    uchar* const bits = direct ? image.bits() : nullptr; // detaches once, not per pixel
+    const qsizetype stride = image.bytesPerLine();
+    const int64_t minor_length = x_major ? image.height() : image.width();
+    const bool solid = pattern.size() == 1;
     for (int64_t k = first; k < last; ++k) {
-        if (!pattern_on(k)) continue;
+        if (!solid && !pattern_on(k)) continue;
         const int64_t major = major0 + major_sign * k;
         const int64_t minor = minor0 + round_half_down(__int128(k) * minor_delta, steps);
-        if (minor < INT32_MIN || minor > INT32_MAX) continue;
-        if (x_major)
-            put_pixel(canvas.image, int(major), int(minor), rgb);
+        if (minor < 0 || minor >= minor_length) continue;
+        const int px = int(x_major ? major : minor);
+        const int py = int(x_major ? minor : major);
+        if (bits)
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = rgb;
         else
-            put_pixel(canvas.image, int(minor), int(major), rgb);
+            image.setPixel(px, py, rgb);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -81,6 +82,7 @@ TEST_F(ChartWindow, StartsWithTheEmptyChartAndScrollBackground) {
     auto* view = f.findChild<QWidget*>(QStringLiteral("img1"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->geometry(), QRect(85, 5, 671, 391));
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), c); // shown 1:1
 }
 
 TEST_F(ChartWindow, ResetClearsCurvesAndColumns) {
@@ -105,7 +107,7 @@ TEST_F(ChartWindow, NewLimitsRedrawWithGridAndReachTheStateFile) {
     f.chart_bitmap.setPixel(300, 100, qRgb(255, 0, 0));
     f.sampling.chart_x[1] = 99;
     answer_limits(QStringLiteral(" -0,5"), QStringLiteral(",25 "));
-    f.BitBtn1Click();
+    f.BitBtn1->click(); // "&Skalierung"
     EXPECT_DOUBLE_EQ(f.limits.lower_limit[1], -0.5);
     EXPECT_DOUBLE_EQ(f.limits.upper_limit[1], 0.25);
     EXPECT_DOUBLE_EQ(f.charts[1].v_max, 0.25);
@@ -194,8 +196,9 @@ TEST_F(ChartWindow, DraggingEitherWaySelectsTheSameRange) {
     TForm1& f = start();
     const std::vector<std::pair<int, int>> drags{{103, 203}, {203, 103}};
     for (const auto& [down, up] : drags) {
-        f.img1MouseDown(down);
-        f.img1MouseUp(up);
+        f.output = {};
+        QTest::mousePress(f.img1, Qt::LeftButton, {}, QPoint(down, 50));
+        QTest::mouseRelease(f.img1, Qt::LeftButton, {}, QPoint(up, 60));
         EXPECT_EQ(f.output.selection_start, 100);
         EXPECT_EQ(f.output.selection_end, 200);
         EXPECT_EQ(f.Label_start->text(), QStringLiteral("100"));
