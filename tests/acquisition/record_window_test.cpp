@@ -119,7 +119,9 @@ TEST_F(RecordWindow, RecordBoxWritesTheOperatorsFieldsIntoTheFiles) {
     f.CheckBox9->setChecked(false);
     EXPECT_FALSE(dir.exists(QStringLiteral("run1.asc")));
     const QByteArray bytes = dir.read(QStringLiteral("run2.asc"));
-    EXPECT_TRUE(bytes.startsWith("Pr\xfc" "fer 1\r\n13:25:56\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.startsWith("Pr\xfc"
+                                 "fer 1\r\n13:25:56\r\n"))
+        << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("\r\nC-12\r\n0.042\r\n")) << bytes.toStdString();
 }
 

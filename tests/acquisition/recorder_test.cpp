@@ -392,6 +392,8 @@ TEST_P(RecordingFilesTest, TwoRecordingsAppendToTheSameFiles) {
         view.texts[1] = QStringLiteral("1.005");
         view.texts[3] = QStringLiteral("----");
         rec.on_timer();
+        // Each line is on disk when its tick ends, before any close.
+        EXPECT_TRUE(dir.read(QStringLiteral(" B 1.asc")).endsWith("Charge 7\r\n1.00\r\n"));
         view.texts[1] = QStringLiteral("-0.25");
         view.texts[3] = QStringLiteral("12,5");
         rec.on_timer();
