@@ -39,18 +39,13 @@ std::optional<QStringList> read_text_lines(const QString& path) {
     return decode_lines(f.readAll());
 }
 
-QString open_error_text(const QString& path) {
-    return QFileInfo(path).dir().exists() ? write_error_text() : QStringLiteral("Ungültiger Dateiname");
-}
-
-QString write_error_text() {
-    return QStringLiteral("Dateizugriff verweigert");
-}
-
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return open_error_text(path);
-    if (f.write(bytes) != bytes.size() || !f.commit()) return write_error_text();
+    if (!f.open(QIODevice::WriteOnly)) {
+        return QFileInfo(path).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
+                                              : QStringLiteral("Ungültiger Dateiname");
+    }
+    if (f.write(bytes) != bytes.size() || !f.commit()) return QStringLiteral("Dateizugriff verweigert");
     return {};
 }
 

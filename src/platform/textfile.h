@@ -15,11 +15,6 @@ QStringList decode_lines(QByteArrayView bytes);
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<QStringList> read_text_lines(const QString& path);
 
-// The runtime's texts for a file that cannot be created or opened (its folder missing: an invalid name) and
-// for a write that fails.
-QString open_error_text(const QString& path);
-QString write_error_text();
-
 // Writes through a temporary file renamed over the target, so a failed write leaves the old file intact.
 // Returns an empty text on success, else the runtime's error text.
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
