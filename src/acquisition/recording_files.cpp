@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace zel {
 
 RecordingFiles::RecordingFiles() = default;
@@ -16,12 +18,15 @@ QString RecordingFiles::open(int channel, const QString& path) {
     failed_[channel] = false;
     if (!QFile::exists(path)) {
         QFile created(path);
-        if (!created.open(QIODevice::WriteOnly)) return open_error_text(path);
+        errno = 0;
+        if (!created.open(QIODevice::WriteOnly)) return file_error_text(errno, path);
         created.close();
     }
     // Unbuffered: each write is one system call, nothing waits in a buffer of ours.
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return open_error_text(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return file_error_text(errno, path);
     files_[channel] = std::move(file);
     return {};
 }
@@ -34,9 +39,12 @@ QString RecordingFiles::write_lines(int channel, const QStringList& lines) {
     QFile* f = files_[channel].get();
     if (!f || failed_[channel]) return {};
     const QByteArray bytes = encode_lines(lines);
+    errno = 0;
     if (f->write(bytes) != bytes.size()) {
+        // A short write leaves errno 0: the disk took no more.
+        const int error = errno;
         failed_[channel] = true;
-        return write_error_text();
+        return file_error_text(error, f->fileName());
     }
     return {};
 }
@@ -44,8 +52,10 @@ QString RecordingFiles::write_lines(int channel, const QStringList& lines) {
 QString RecordingFiles::close(int channel) {
     std::unique_ptr<QFile> f = std::move(files_[channel]);
     if (!f) return {};
+    errno = 0;
     f->close();
-    return f->error() == QFileDevice::NoError || failed_[channel] ? QString() : write_error_text();
+    const int error = errno;
+    return f->error() == QFileDevice::NoError || failed_[channel] ? QString() : file_error_text(error, f->fileName());
 }
 
 QString recording_file_name(const QString& file_path, const QString& base_name, int channel, const QString& extension) {

@@ -6,6 +6,7 @@
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
 #include "support/fixtures.h"
+#include "support/write_faults.h"
 #include "ui/textutil.h"
 
 #include <QDir>
@@ -13,11 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zel;
 
@@ -424,35 +421,30 @@ namespace {
 // --- failures ---
 
 TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNextStart) {
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); // the operator may write here
     rec.start(fields(QStringLiteral("W")));
     const qint64 header = QFile(dir.file(QStringLiteral("W1.asc"))).size();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The file may grow by two value lines; the third write meets the limit.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = static_cast<rlim_t>(header) + 2 * 7;
-        const rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
-        int code = 0;
+    // In a child, so the file-size limit binds nothing else; the disk takes two value lines, not the third.
+    const int code = test::run_as_operator([&] {
+        const test::FileSizeLimit limit(static_cast<rlim_t>(header) + 2 * 7);
+        int failures = limit.ok() ? 0 : 64;
         for (const char* text : {"0.125", "0.250"}) {
             view.texts[1] = QString::fromLatin1(text);
-            if (!rec.on_timer()) code |= 1;
+            if (!rec.on_timer()) failures |= 1;
         }
         view.texts[1] = QStringLiteral("0.375");
-        if (rec.on_timer()) code |= 2;
-        if (view.errors != std::vector<QString>{QStringLiteral("Dateizugriff verweigert")}) code |= 4;
-        if (!state.write_failed) code |= 8;
-        // Drawing and history of the failed tick stay; the columns did not advance.
-        if (history.channel_history[1].size() != 3 || state.chart_x[1] != 2) code |= 16;
+        if (rec.on_timer()) failures |= 2;
+        if (view.errors.size() != 1 || !view.errors[0].startsWith(QStringLiteral("Kann Datei ")) ||
+            !view.errors[0].endsWith(QStringLiteral("W1.asc nicht erstellen")))
+            failures |= 4;
+        if (!state.write_failed) failures |= 8;
+        // History and drawing of the failed tick stay; the columns did not advance.
+        if (history.channel_history[1].size() != 3 || state.chart_x[1] != 2) failures |= 16;
         rec.stop(); // no second box for the same file
-        if (view.errors.size() != 1) code |= 32;
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (view.errors.size() != 1) failures |= 32;
+        return failures;
+    });
+    EXPECT_EQ(code, 0);
     const QByteArray bytes = dir.read(QStringLiteral("W1.asc"));
     EXPECT_TRUE(bytes.endsWith("\r\nCharge 7\r\n0.125\r\n0.250\r\n")) << bytes.toStdString();
 
@@ -469,14 +461,30 @@ TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNe
 }
 
 TEST_F(RecorderTest, FileThatCannotBeCreatedStopsTheStartAtThatChannel) {
-    settings.file_path = QStringLiteral("gone\\");
-    rec.start(fields(QStringLiteral("A"), QStringLiteral("11000000")));
-    EXPECT_EQ(view.errors, std::vector<QString>{QStringLiteral("Ungültiger Dateiname")});
-    EXPECT_FALSE(rec.files.is_open(2));
-    EXPECT_EQ(view.ticks_started, 0);
-    rec.stop();
-    EXPECT_EQ(view.errors.size(), 1u);
-    EXPECT_TRUE(view.setup_buttons);
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* error;
+    };
+    const Case cases[] = {{"missing folder", "gone\\", "Ungültiger Dateiname"},
+                          {"read-only folder", "ro\\", "Dateizugriff verweigert"}};
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    QDir(dir.path()).mkdir(QStringLiteral("ro"));
+    QFile::setPermissions(dir.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    for (const Case& c : cases) {
+        settings.file_path = QString::fromLatin1(c.folder);
+        // As the operator: root would write into the read-only folder anyway.
+        const int code = test::run_as_operator([&] {
+            rec.start(fields(QStringLiteral("A"), QStringLiteral("11000000")));
+            int failures = view.errors == std::vector<QString>{QString::fromUtf8(c.error)} ? 0 : 1;
+            if (rec.files.is_open(1) || rec.files.is_open(2) || view.ticks_started != 0) failures |= 2;
+            rec.stop();
+            if (view.errors.size() != 1 || !view.setup_buttons) failures |= 4;
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << c.name;
+    }
 }
 
 TEST_F(RecorderTest, NoFilesForAnEmptyBaseNameOrWithTheExportOn) {
