@@ -136,6 +136,10 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
 #endif
 }
 
+QString file_error_text(int error, const QString& path) {
+    return error_text(error, path);
+}
+
 QString write_text_lines(const QString& path, const QStringList& lines) {
     return write_file_atomic(path, encode_lines(lines));
 }

@@ -21,6 +21,8 @@ std::optional<QStringList> read_text_lines(const QString& path);
 // on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname",
 // "Kann Datei <path> nicht erstellen").
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
+// The runtime's text for the system error number `error` (errno) met on the file at path.
+QString file_error_text(int error, const QString& path);
 QString write_text_lines(const QString& path, const QStringList& lines);
 
 } // namespace zel
