@@ -72,10 +72,9 @@ void ReplyParser::complete_line(ReplyLine& out) {
             out.display = format_number(0, options.decimals, state_.raw_value[c] - state_.zero_offset[c]);
             if (state_.change_detection_armed && !state_.channel_started[c] &&
                 std::fabs(state_.reference_value[c] - state_.raw_value[c]) > options.delta_diff) {
-                if (options.zero_on_start) {
-                    state_.zero_offset[c] = state_.raw_value[c];
-                    out.display = format_number(0, options.decimals, 0.0);
-                }
+                if (options.zero_on_start) state_.zero_offset[c] = state_.raw_value[c];
+                // The channel's curve begins on the zero line; its display shows that start.
+                out.display = format_number(0, options.decimals, 0.0);
                 state_.prev_y[c] = options.zero_row ? options.zero_row() : 0;
                 state_.channel_started[c] = true;
             }

@@ -181,11 +181,13 @@ TEST_F(ReplyParserTest, ChangeDetectionStartsAChannelOnce) {
     EXPECT_EQ(lines.back().display, "9.400");
 }
 
-TEST_F(ReplyParserTest, ChangeDetectionWithoutZeroingShowsTheValue) {
+TEST_F(ReplyParserTest, ChangeDetectionWithoutZeroingShowsZeroOnceThenTheValue) {
     state.change_detection_armed = true;
     feed("01A-3\r");
     EXPECT_TRUE(state.channel_started[1]);
     EXPECT_DOUBLE_EQ(state.zero_offset[1], 0.0);
+    EXPECT_EQ(lines.back().display, "0.000");
+    feed("01A-3\r");
     EXPECT_EQ(lines.back().display, "-3.000");
 }
 
