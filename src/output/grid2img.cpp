@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zel {
 namespace {
@@ -62,18 +63,65 @@ void text_at(QPainter& p, int x, int y, const QString& text) {
     p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 
-QPen line_pen(const QColor& colour) {
-    QPen pen(colour, 1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap); // a line leaves out its end pixel
-    return pen;
-}
-
 void draw_background_text(QPainter& p, int picture_width) {
     p.setFont(background_font());
     p.setPen(kGridColour);
     text_at(p, picture_width / 2 - 100, 50, QStringLiteral("Testmodul"));
 }
+
+// One-pixel lines that leave out their end pixel, so the segments of a polyline meet without overlap and
+// the pixels do not depend on a rasteriser's cap rules. Only the part inside the bitmap is walked, so a
+// segment far outside costs no more than one across it.
+class LineDrawer {
+public:
+    explicit LineDrawer(QImage& image)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), w_(image.width()), h_(image.height()) {}
+
+    void line(int x1, int y1, int x2, int y2, const QColor& colour) {
+        const QRgb c = colour.rgb();
+        const std::int64_t dx = std::int64_t(x2) - x1;
+        const std::int64_t dy = std::int64_t(y2) - y1;
+        if (std::abs(dx) >= std::abs(dy))
+            walk(x1, y1, dx, dy, w_, [&](std::int64_t major, std::int64_t minor) { plot(major, minor, c); });
+        else
+            walk(y1, x1, dy, dx, h_, [&](std::int64_t major, std::int64_t minor) { plot(minor, major, c); });
+    }
+
+private:
+    // Steps i = 0 .. |d_major| - 1 along the major axis, each with the nearest minor coordinate.
+    template <class Plot>
+    static void walk(std::int64_t major0, std::int64_t minor0, std::int64_t d_major, std::int64_t d_minor, int extent,
+                     Plot plot) {
+        const std::int64_t n = std::abs(d_major);
+        if (n == 0) return;
+        const std::int64_t step = d_major > 0 ? 1 : -1;
+        std::int64_t lo = 0;
+        std::int64_t hi = n - 1;
+        if (step > 0) {
+            lo = std::max<std::int64_t>(lo, -major0);
+            hi = std::min<std::int64_t>(hi, extent - 1 - major0);
+        } else {
+            lo = std::max<std::int64_t>(lo, major0 - (extent - 1));
+            hi = std::min<std::int64_t>(hi, major0);
+        }
+        for (std::int64_t i = lo; i <= hi; ++i) {
+            const std::int64_t num = 2 * i * d_minor + n;
+            const std::int64_t den = 2 * n;
+            const std::int64_t q = num >= 0 ? num / den : -((-num + den - 1) / den);
+            plot(major0 + step * i, minor0 + q);
+        }
+    }
+
+    void plot(std::int64_t x, std::int64_t y, QRgb c) {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+        reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = c;
+    }
+
+    uchar* bits_;
+    qsizetype stride_;
+    int w_;
+    int h_;
+};
 
 } // namespace
 
@@ -108,6 +156,7 @@ void read_grid_values(GridDiagram& d, const QStringList& texts, const GridScale&
 }
 
 void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, bool text_on_top) {
+    if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
     const int W = image.width();
     const int H = image.height();
     const int left = 50;
@@ -117,59 +166,42 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
     const int sx = level_step(W - 70);
     const int sy = level_step(H - 70);
     image.fill(Qt::white);
+    LineDrawer lines(image);
     {
         QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(line_pen(kFrameColour));
-        p.drawLine(left, top, right, top);
-        p.drawLine(left, top, left, bottom);
-        p.drawLine(right, top, right, bottom);
-        p.drawLine(left, bottom, right, bottom);
-
+        lines.line(left, top, right, top, kFrameColour);
+        lines.line(left, top, left, bottom, kFrameColour);
+        lines.line(right, top, right, bottom, kFrameColour);
+        lines.line(left, bottom, right, bottom, kFrameColour);
         p.setFont(label_font());
+        p.setPen(Qt::black);
         for (int k = 0; k <= 20; ++k) {
             const int y = bottom - k * sy;
-            p.setPen(Qt::black);
             text_at(p, 2, y - 4, format_number(0, 3, d.ymin + k * (d.ymax - d.ymin) * 0.05));
-            p.setPen(line_pen(Qt::black));
-            p.drawLine(left, y, left - 5, y);
-            if (k >= 1) {
-                p.setPen(line_pen(kGridColour));
-                p.drawLine(left, y, right, y);
-            }
-        }
-        p.setPen(line_pen(Qt::black));
-        for (int k = 0; k <= 20; ++k) {
-            const int x = left + k * sx;
-            p.drawLine(x, bottom, x, bottom + 5);
+            lines.line(left, y, left - 5, y, Qt::black);
+            if (k >= 1) lines.line(left, y, right, y, kGridColour);
         }
     }
     Canvas canvas(image);
     canvas.font = label_font();
     canvas.font_colour = Qt::black;
-    for (int k = 0; k <= 20; ++k)
-        draw_rotated_text(canvas, left + k * sx + 4, H - 42, 2700,
-                          format_number(0, 3, d.xmin + k * (d.xmax - d.xmin) * 0.05));
+    for (int k = 0; k <= 20; ++k) {
+        const int x = left + k * sx;
+        draw_rotated_text(canvas, x + 4, H - 42, 2700, format_number(0, 3, d.xmin + k * (d.xmax - d.xmin) * 0.05));
+        lines.line(x, bottom, x, bottom + 5, Qt::black);
+    }
 
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     draw_background_text(p, picture_width);
     if (d.n() > 2) {
         const double xscale = (W - 70) / (d.xmax - d.xmin);
         const double yscale = (H - 70) / (d.ymax - d.ymin);
-        auto point = [&](std::size_t i) {
-            return QPoint(round_even((d.x[i] - d.xmin) * xscale) + left,
-                          bottom - round_even((d.y[i] - d.ymin) * yscale));
-        };
-        p.setPen(line_pen(kCurveColour));
-        QPoint from = point(0);
-        for (std::size_t i = 1; i < d.y.size(); ++i) {
-            const QPoint to = point(i);
-            p.drawLine(from, to);
-            from = to;
-        }
+        auto px = [&](std::size_t i) { return round_even((d.x[i] - d.xmin) * xscale) + left; };
+        auto py = [&](std::size_t i) { return bottom - round_even((d.y[i] - d.ymin) * yscale); };
+        for (std::size_t i = 0; i + 1 < d.y.size(); ++i)
+            lines.line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
     }
     if (text_on_top) draw_background_text(p, picture_width);
 }

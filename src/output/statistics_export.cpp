@@ -53,13 +53,14 @@ QString create_fresh(const QString& directory, const QString& extension, const Q
     for (int k = 0; k < kNameSearchSeconds; ++k) {
         const QString name = time_code(now.addSecs(k));
         const QString path = prefix + name + extension;
-        if (QFileInfo::exists(path)) continue;
+        if (QFileInfo(path).exists()) continue;
         file.setFileName(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             base_name = name;
             return {};
         }
-        if (!QFileInfo::exists(path)) return open_error(path);
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink()) return open_error(path);
     }
     return QStringLiteral("Kann Datei %1 nicht erstellen").arg(prefix + time_code(now) + extension);
 }
