@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/state_file.h"
+#include "chart/chart_view.h"
 #include "device/htimer.h"
 #include "device/serialdrv.h"
 #include "platform/clock.h"
@@ -143,11 +144,11 @@ void TForm1::build_controls() {
     Label_stop = label("Label_stop", QStringLiteral("-"), 5, 392, 70, 13);
 
     // Chart and scroll strip.
-    img1 = named(new QLabel(central), "img1");
-    img1->setGeometry(85, 5, 671, 391);
-    img1->installEventFilter(this);
     chart_bitmap = QImage(671, 391, QImage::Format_RGB32);
-    img2 = named(new QLabel(central), "img2");
+    img1 = named(new ChartView(chart_bitmap, central), "img1");
+    img1->setGeometry(85, 5, 671, 391);
+    scroll_bitmap = QImage(16, 391, QImage::Format_RGB32);
+    img2 = named(new ChartView(scroll_bitmap, central), "img2");
     img2->setGeometry(760, 5, 16, 391);
 
     // Bottom left: inspector and batch.
@@ -436,6 +437,7 @@ void TForm1::CheckBoxClick() {
 
 void TForm1::LabelDblClick(int channel) {
     channels.selected_channel = channel;
+    List2chart(channels.selected_channel);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "chart/chart.h"
 #include "chart/chart_limits.h"
+#include "chart/chart_view.h"
+#include "chart/drawing.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "output/output_state.h"
@@ -12,8 +14,8 @@
 #include "platform/per_channel.h"
 
 #include <QImage>
-#include <QRect>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -81,9 +83,11 @@ public:
     QString caption_list(int index) const;
 
     // --- controls (objectName = designer name) ---
-    QLabel* img1 = nullptr;
-    QImage chart_bitmap; // the picture of img1
-    QLabel* img2 = nullptr;
+    ChartView* img1 = nullptr;         // shows chart_bitmap; paints only what chart_changed names
+    QImage chart_bitmap;               // the picture of img1, 671 x 391
+    Canvas chart_canvas{chart_bitmap}; // pen, font and brush the chart is drawn with
+    ChartView* img2 = nullptr;         // shows scroll_bitmap
+    QImage scroll_bitmap;              // the picture of img2: column 1 is the empty chart column a scroll brings in
     PerChannel<QFrame*> lc{nullptr};
     QComboBox* Combo1 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -320,7 +320,7 @@ TEST(Language, MainWindowSaveLoadsBackUnchanged) {
     ASSERT_EQ(saved.size(), loaded.size());
     for (qsizetype i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved[i].values, loaded[i].values) << qPrintable(saved[i].section);
-    EXPECT_FALSE(fresh.form().img1->pixmap().isNull());
+    EXPECT_EQ(fresh.form().chart_bitmap.pixel(2, 5), qRgb(0, 0, 0)); // the frame survives the captions
 }
 
 } // namespace
