@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace zel {
 namespace {
@@ -45,28 +45,14 @@ int level_step(int span) {
     return step;
 }
 
-QFont label_font() {
-    QFont f = Canvas::default_font();
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-
-QFont background_font() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(32);
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-
-// Text with its top left corner at (x, y), the way the label positions are given.
-void text_at(QPainter& p, int x, int y, const QString& text) {
-    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
-}
-
-void draw_background_text(QPainter& p, int picture_width) {
-    p.setFont(background_font());
-    p.setPen(kGridColour);
-    text_at(p, picture_width / 2 - 100, 50, QStringLiteral("Testmodul"));
+// "Testmodul" as a watermark: without a background box, so writing it over the curve again hides nothing
+// but the pixels of its letters.
+void draw_background_text(QImage& image, int picture_width) {
+    Canvas canvas(image);
+    canvas.font.setPointSize(32);
+    canvas.font_colour = kGridColour;
+    canvas.brush = Qt::NoBrush;
+    text_out(canvas, picture_width / 2 - 100, 50, QStringLiteral("Testmodul"));
 }
 
 // One-pixel lines that leave out their end pixel, so the segments of a polyline meet without overlap and
@@ -129,8 +115,8 @@ void read_grid_values(GridDiagram& d, const QStringList& texts, const GridScale&
     const int n = static_cast<int>(std::min<qsizetype>(texts.size(), GridDiagram::kMaxPoints));
     d.x.assign(static_cast<std::size_t>(n), 0.0);
     d.y.assign(static_cast<std::size_t>(n), 0.0);
-    double smallest = 1000000.0;
-    double largest = -1000000.0;
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < n; ++i) {
         const double v = text_to_real(remove_blanks(normalise_decimal(texts[i]))).value_or(0.0);
         d.x[static_cast<std::size_t>(i)] = i;
@@ -167,34 +153,23 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
     const int sy = level_step(H - 70);
     image.fill(Qt::white);
     LineDrawer lines(image);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        lines.line(left, top, right, top, kFrameColour);
-        lines.line(left, top, left, bottom, kFrameColour);
-        lines.line(right, top, right, bottom, kFrameColour);
-        lines.line(left, bottom, right, bottom, kFrameColour);
-        p.setFont(label_font());
-        p.setPen(Qt::black);
-        for (int k = 0; k <= 20; ++k) {
-            const int y = bottom - k * sy;
-            text_at(p, 2, y - 4, format_number(0, 3, d.ymin + k * (d.ymax - d.ymin) * 0.05));
-            lines.line(left, y, left - 5, y, Qt::black);
-            if (k >= 1) lines.line(left, y, right, y, kGridColour);
-        }
+    lines.line(left, top, right, top, kFrameColour);
+    lines.line(left, top, left, bottom, kFrameColour);
+    lines.line(right, top, right, bottom, kFrameColour);
+    lines.line(left, bottom, right, bottom, kFrameColour);
+    Canvas canvas(image); // Arial 8 point, black, on white
+    for (int k = 0; k <= 20; ++k) {
+        const int y = bottom - k * sy;
+        text_out(canvas, 2, y - 4, format_number(0, 3, d.ymin + k * (d.ymax - d.ymin) * 0.05));
+        lines.line(left, y, left - 5, y, Qt::black);
+        if (k >= 1) lines.line(left, y, right, y, kGridColour);
     }
-    Canvas canvas(image);
-    canvas.font = label_font();
-    canvas.font_colour = Qt::black;
     for (int k = 0; k <= 20; ++k) {
         const int x = left + k * sx;
         draw_rotated_text(canvas, x + 4, H - 42, 2700, format_number(0, 3, d.xmin + k * (d.xmax - d.xmin) * 0.05));
         lines.line(x, bottom, x, bottom + 5, Qt::black);
     }
-
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    draw_background_text(p, picture_width);
+    draw_background_text(image, picture_width);
     if (d.n() > 2) {
         const double xscale = (W - 70) / (d.xmax - d.xmin);
         const double yscale = (H - 70) / (d.ymax - d.ymin);
@@ -203,7 +178,7 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
         for (std::size_t i = 0; i + 1 < d.y.size(); ++i)
             lines.line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
     }
-    if (text_on_top) draw_background_text(p, picture_width);
+    if (text_on_top) draw_background_text(image, picture_width);
 }
 
 Tgrid_image::Tgrid_image(std::function<GridScale()> scale, QWidget* parent)
