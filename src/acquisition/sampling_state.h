@@ -18,6 +18,9 @@ struct SamplingState {
     int tick_count = 0;
     bool auto_stopped = false;
     bool recording_files_open = false;
+    // A recording file could not be written: the tick source stays blocked until the next recording start.
+    bool write_failed = false;
+    int timer4_busy = 0; // busy marker of Timer4 (Timer4B keeps its own in Tag)
 };
 
 } // namespace zel

@@ -97,7 +97,8 @@ void TForm1::BitBtn4Click() {
     TSelIfDlg& chooser = *windows()->SelIfDlg;
     chooser.set_prompts(&seams().prompts);
     if (seams().prompts.exec(chooser) == QDialog::Accepted) {
-        write_interface_name(settings_file_path(), settings.if_name);
+        if (const QString error = write_interface_name(settings_file_path(), settings.if_name); !error.isEmpty())
+            seams().prompts.message(this, windowTitle(), error);
         channels.interface_loaded = true;
         p.change_interface(settings.if_name);
         set_displays();

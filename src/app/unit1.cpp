@@ -319,10 +319,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::load_config() {
-    QFile file(QString::fromLatin1(kStateFileName));
-    if (file.open(QIODevice::ReadOnly)) {
-        StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
-        parse_state_file(file.readAll(), v);
+    StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
+    if (read_state_file(v)) {
         limits = v.limits;
         channels.channel_enabled = v.channel_enabled;
         main_state.state_note = v.state_note;
@@ -335,7 +333,9 @@ void TForm1::load_config() {
 
 void TForm1::save_config() {
     const StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
-    write_file_atomic(QString::fromLatin1(kStateFileName), state_file_bytes(v));
+    const QString error = write_state_file(v);
+    // A full disk or a read-only directory must not cost the operator's settings unnoticed.
+    if (!error.isEmpty()) seams_.prompts.message(this, windowTitle(), error);
 }
 
 bool TForm1::no_save_marker_exists() const {

@@ -37,6 +37,8 @@ class ProtocolView;    // request/reply protocol
 class RequestProtocol; // request/reply protocol
 class TStringLoader;
 class THiResTimer;
+class Recorder;     // sampling and recording
+class RecorderView; // sampling and recording
 struct Zel08Windows;
 
 // Where the main window finds the outside world; tests replace each seam.
@@ -200,6 +202,11 @@ public:
     void Timer5Timer();
     void CheckBox9Click();
     void Button1Click();
+    // Created at its first use.
+    Recorder& recorder();
+    std::shared_ptr<RecorderView> recorder_view_;
+    std::shared_ptr<Recorder> recorder_;
+    // --- end sampling and recording ---
 
     // --- saving, loading, printing, clipboard (form1_output.cpp) ---
     void BitBtn7Click();
