@@ -7,18 +7,15 @@
 #include "platform/textfile.h"
 #include "ui/textutil.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zel {
 namespace {
 
-const QString kInvalidName = QStringLiteral("Ungültiger Dateiname");
-const QString kAccessDenied = QStringLiteral("Dateizugriff verweigert");
-const QString kDiskFull = QStringLiteral("Disk voll");
 // The time code repeats within a minute, so a day of seconds always holds a free name in practice.
 constexpr int kNameSearchSeconds = 24 * 60 * 60;
 
@@ -37,12 +34,10 @@ QString native_prefix(const QString& directory) {
     return folder + p.mid(slash + 1);
 }
 
-QString open_error(const QString& path) {
-    return QFileInfo(path).dir().exists() ? kAccessDenied : kInvalidName;
-}
-
 QString write_all(QFile& file, const QByteArray& bytes) {
-    return file.write(bytes) == bytes.size() ? QString() : kDiskFull;
+    errno = 0;
+    if (file.write(bytes) == bytes.size()) return {};
+    return file_error_text(errno, file.fileName());
 }
 
 // Creates a new file named by the time code of now or of the first later second that is free. A file that
@@ -55,12 +50,14 @@ QString create_fresh(const QString& directory, const QString& extension, const Q
         const QString path = prefix + name + extension;
         if (QFileInfo(path).exists()) continue;
         file.setFileName(path);
+        errno = 0;
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             base_name = name;
             return {};
         }
+        const int error = errno;
         const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink()) return open_error(path);
+        if (!taken.exists() && !taken.isSymLink()) return file_error_text(error, path);
     }
     return QStringLiteral("Kann Datei %1 nicht erstellen").arg(prefix + time_code(now) + extension);
 }

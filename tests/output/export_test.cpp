@@ -312,7 +312,7 @@ TEST_F(ExportFiles, FullDiskStopsTheExportAndKeepsEarlierFiles) {
             setrlimit(RLIMIT_FSIZE, &limit);
         },
         [&] { return run_export(state, in, clock); });
-    EXPECT_EQ(error, QStringLiteral("Disk voll"));
+    EXPECT_EQ(error, QStringLiteral("Kann Datei %1.NPA nicht erstellen").arg(later));
     EXPECT_EQ(dir.read(kCode + ".NPA"), npa);
     EXPECT_EQ(dir.read(kCode + ".TRF"), trf);
     // What was written of the failed file stays; the export stopped before its TRF file.
