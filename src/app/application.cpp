@@ -20,7 +20,11 @@ Zel08App::Zel08App(Seams seams) : form1_(std::make_unique<TForm1>(seams)) {
     windows.Kanaele = new TKanaele(f->channels.channel_enabled, f->if_def.CNTCH, f);
     windows.txt_input = new Ttxt_input(f);
     windows.helper_form = new Thelper_form(seams.prompts, f);
-    windows.grid_image = new Tgrid_image(f);
+    windows.grid_image = new Tgrid_image(
+        [f] {
+            return GridScale{f->settings.zoom_autoscale, f->limits.lower_limit[1], f->limits.upper_limit[1]};
+        },
+        f);
     f->set_windows(&windows);
 }
 

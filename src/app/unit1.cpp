@@ -169,7 +169,7 @@ void TForm1::build_controls() {
     Edit3->installEventFilter(this);
     CheckBox9 = named(new QCheckBox(QStringLiteral("&Record"), central), "CheckBox9");
     CheckBox9->setGeometry(310, 410, 70, 17);
-    label("Label15", QStringLiteral("Basisdateiname:"), 167, 437);
+    label("Label16", QStringLiteral("Basisdateiname:"), 167, 437);
     Edit2 = named(new QLineEdit(central), "Edit2");
     Edit2->setGeometry(262, 433, 110, 21);
     Edit2->installEventFilter(this);
@@ -178,7 +178,7 @@ void TForm1::build_controls() {
     Edit4 = named(new QLineEdit(QStringLiteral("1"), central), "Edit4");
     Edit4->setGeometry(306, 458, 28, 21);
     Edit4->hide();
-    label("Label16", QStringLiteral("min"), 338, 462);
+    label("Label17", QStringLiteral("min"), 338, 462)->hide();
     Label18 = label("Label18", QStringLiteral("-"), 167, 484, 205, 13);
     Button2 = button("Button2", QStringLiteral("x"), 385, 409, 20, 20);
     Button1 = button("Button1", QStringLiteral("Löschen"), 382, 407, 75, 25);
@@ -408,10 +408,11 @@ void TForm1::Edit3KeyDown() {
 
 void TForm1::Edit4Change() {
     main_state.export_period = text_to_int(clean_number_text(Edit4->text())).value_or(0);
-    if (main_state.export_period > 0)
-        Timer6->start();
-    else
+    // Restarting would put the next tick a whole minute off with every key typed.
+    if (main_state.export_period <= 0)
         Timer6->stop();
+    else if (!Timer6->isActive())
+        Timer6->start();
 }
 
 void TForm1::Edit2DblClick() {
