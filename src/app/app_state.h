@@ -9,7 +9,7 @@ namespace zel {
 // Values of the main window that other parts of the recorder read.
 struct MainWindowState {
     int interval = 10; // sampling interval in 0.1 s
-    int export_period = 0;
+    int export_period = 1; // minutes between exports
     QString state_note; // free text line of the state file, carried through unchanged
     QString language_dir;
     QString start_dir;
