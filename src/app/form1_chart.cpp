@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace zel {
 
@@ -67,10 +68,13 @@ void TForm1::default_chart() {
 }
 
 void TForm1::chart_changed(const QRect& dirty) {
+    // Shown with the next frame of the display texts, so a sampling tick and the replies around it cost one
+    // repaint together.
     if (dirty.isEmpty())
-        img1->update();
+        chart_all_dirty_ = true;
     else
-        img1->update(dirty);
+        chart_dirty_ |= dirty;
+    if (!frame_timer->isActive()) frame_timer->start();
 }
 
 void TForm1::BitBtn1Click() {

@@ -249,8 +249,9 @@ void TForm1::build_controls() {
     Timer4B->setInterval(1000);
     Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
-    // 25 frames a second are plenty for reading numbers; replies come several hundred times a second.
-    frame_timer = timer("frame_timer", 40, true);
+    // Ten frames a second are plenty for reading numbers and match the fastest sampling interval; replies
+    // come several hundred times a second.
+    frame_timer = timer("frame_timer", 100, true);
 }
 
 void TForm1::connect_handlers() {
@@ -307,6 +308,12 @@ void TForm1::repaint_texts() {
         channel_label[c]->setText(display_texts_.text(c));
     for (int i : status_texts_.take_changed())
         status_panels[i]->setText(status_texts_.text(i));
+    if (chart_all_dirty_)
+        img1->update();
+    else if (!chart_dirty_.isEmpty())
+        img1->update(chart_dirty_);
+    chart_all_dirty_ = false;
+    chart_dirty_ = QRect();
 }
 
 void TForm1::FormCreate() {

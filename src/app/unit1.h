@@ -142,7 +142,7 @@ public:
     QString status(int panel) const;
     // Hands the texts changed since the last frame to their labels.
     void repaint_texts();
-    QTimer* frame_timer = nullptr; // at most one text repaint per frame
+    QTimer* frame_timer = nullptr; // at most one repaint of texts and chart per frame
 
     // --- start-up and ending ---
     void FormCreate();
@@ -252,6 +252,8 @@ private:
     Zel08Windows* windows_ = nullptr;
     bool destroyed_ = false;
     bool checks_changed_ = false;
+    QRect chart_dirty_;
+    bool chart_all_dirty_ = false;
     ScreenTexts display_texts_{kChannels + 1};
     ScreenTexts status_texts_{5};
 };
