@@ -41,6 +41,25 @@ std::optional<QByteArray> read_capped(const QString& path, qint64 max_bytes, qsi
     return bytes;
 }
 
+// Reads at most max_lines lines and keeps at most max_line_bytes of each; the rest of a longer line is skipped
+// unread into memory. nullopt when the file cannot be opened.
+std::optional<QStringList> read_lines_cut(const QString& path, qsizetype max_lines, qint64 max_line_bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes;
+    for (qsizetype n = 0; n < max_lines && !f.atEnd(); ++n) {
+        QByteArray line = f.readLine(max_line_bytes + 2); // room for CR LF
+        if (!line.endsWith('\n')) {
+            while (!f.atEnd() && !f.readLine(64 * 1024).endsWith('\n')) {
+            }
+            line.truncate(max_line_bytes);
+            line += '\n';
+        }
+        bytes += line;
+    }
+    return decode_lines(bytes);
+}
+
 quint16 le16(const char* p) {
     return qFromLittleEndian<quint16>(p);
 }
@@ -172,12 +191,12 @@ LoadResult read_recording(const QString& bitmap_file) {
     const QString text_name = set.base + QStringLiteral(".txt");
     const QString text_path = resolve_path(text_name);
     if (QFileInfo(text_path).isFile()) {
-        const auto bytes = read_capped(text_path, LoadLimits::max_text_bytes, 2 + LoadLimits::max_comment_lines);
-        if (!bytes) {
+        const auto lines = read_lines_cut(text_path, 2 + LoadLimits::max_comment_lines, LoadLimits::max_comment_chars);
+        if (!lines) {
             result.error = cannot_open_text(text_name);
             return result;
         }
-        set.text = parse_comment_file(decode_lines(*bytes));
+        set.text = parse_comment_file(*lines);
     }
     for (int c = 1; c <= kChannels; ++c) {
         const QString name = sample_file_name(set.base, c);

@@ -20,7 +20,6 @@ struct LoadLimits {
     // them lays out each line whole, and one of a megabyte takes it seconds.
     static constexpr int max_comment_lines = 1000;
     static constexpr int max_comment_chars = 1000;
-    static constexpr qint64 max_text_bytes = 1024 * 1024;
     // Sample files: lines and bytes read; the rest of a longer file is left unread.
     static constexpr int max_sample_lines = 1'000'000;
     static constexpr qint64 max_sample_bytes = 16 * 1024 * 1024;
