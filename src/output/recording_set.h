@@ -27,7 +27,8 @@ struct LoadLimits {
 
 inline const QString kSaveFilter = QStringLiteral("Bitmap Dateien (*.bmp)");
 inline const QString kSaveDefaultName = QStringLiteral("zel08.bmp");
-inline const QString kOpenFilter = QStringLiteral("Bitmap-Dateien (*.BMP)");
+// Both spellings: the file dialog matches case on POSIX, and the recorder itself saves ".bmp".
+inline const QString kOpenFilter = QStringLiteral("Bitmap-Dateien (*.BMP *.bmp)");
 inline const QString kOpenDefaultName = QStringLiteral("ZEL08.BMP");
 
 QString cannot_create_text(const QString& file);
