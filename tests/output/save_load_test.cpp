@@ -398,12 +398,15 @@ TEST_F(SaveLoad, FailedSaveStopsAndKeepsWhatWasWrittenBefore) {
         for (const QString& name : c.absent)
             EXPECT_FALSE(scratch.exists(name)) << name.toStdString();
         EXPECT_EQ(scratch.read("run.D4"), "earlier\r\n") << "a channel without data keeps its earlier file";
+        EXPECT_TRUE(QDir(scratch.path()).entryList({"*.~tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_FALSE(memo->Label1->isHidden());
     }
 }
 
 TEST_F(SaveLoad, OverwrittenSetReplacesItsFiles) {
     save(dir.file("run.bmp"), accept_with(nullptr, {"Prüfer: A", "Charge: B", "long comment"}), true);
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(dir.file("run.txt"), shared));
     f->history.channel_history[1] = {"9"};
     save(
         dir.file("run.bmp"),
@@ -415,6 +418,7 @@ TEST_F(SaveLoad, OverwrittenSetReplacesItsFiles) {
     EXPECT_EQ(dir.read("run.txt"), "Pr\xfc"
                                    "fer: A\r\n");
     EXPECT_EQ(dir.read("run.D1"), "9\r\n");
+    EXPECT_EQ(QFile::permissions(dir.file("run.txt")) & 0x7077, shared) << "the replaced file keeps its permissions";
 }
 
 TEST_F(SaveLoad, FilesAreFoundWhateverTheirCase) {
