@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the recorder and its tests need, only when some are missing.
+# Installs the Debian packages the recorder and its tests need, only when some are missing; for the tests also
+# the German locale (decimal comma) that the number tables run under.
 set -euo pipefail
 packages=(qt6-base-dev qt6-serialport-dev fonts-liberation libgl-dev)
-[ "${1:-}" = "--tests" ] && packages+=(libgtest-dev libbenchmark-dev poppler-utils)
+tests=false
+[ "${1:-}" = "--tests" ] && tests=true
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils)
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+has_german_locale() { locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; }
+if $tests && ! has_german_locale; then
+    echo "Generating locale de_DE.UTF-8"
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+        $sudo sed -i 's/^# *de_DE.UTF-8/de_DE.UTF-8/' /etc/locale.gen
+        grep -q '^de_DE.UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+        $sudo locale-gen >/dev/null
+    fi
+    has_german_locale || $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    # The comma-locale tests fail without it; say why here rather than there.
+    has_german_locale || { echo "install-deps: locale de_DE.UTF-8 could not be made" >&2; exit 1; }
+fi

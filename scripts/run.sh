@@ -27,19 +27,39 @@ ini_value() { # section key: the value of key in section of zel08.ini, case-inse
 }
 if_name=$(ini_value Parameter IFNAME); if_name=${if_name:-VX3K}
 val=$(ls | grep -i -x "${if_name}.val" | head -n 1 || true)
+port_of() { # the COMx of a definition file, 1 when it names none
+    local p
+    p=$(awk 'BEGIN{IGNORECASE=1} /^[ \t]*COMx[ \t]*=/{v=substr($0,index($0,"=")+1); gsub(/[^0-9]/,"",v); print v; exit}' "$1")
+    echo "${p:-1}"
+}
 port=1
-if [ -n "$val" ]; then
-    p=$(awk 'BEGIN{IGNORECASE=1} /^[ \t]*COMx[ \t]*=/{v=substr($0,index($0,"=")+1); gsub(/[^0-9]/,"",v); print v; exit}' "$val")
-    port=${p:-1}
-fi
+[ -n "$val" ] && port=$(port_of "$val")
 link="$workdir/sim.tty"
 mapped=$(ini_value Ports "COM$port")
 if { [ -z "$mapped" ] || [ "$mapped" = "$link" ]; } && [ -x "$here/build/tools/sim/zel08-sim" ] && [ -n "$val" ]; then
-    "$here/build/tools/sim/zel08-sim" --val "$val" --link "$link" &
+    # The simulator plays every definition here and answers as the one zel08.ini names, so it follows
+    # "Interface laden".
+    "$here/build/tools/sim/zel08-sim" --dir "$workdir" --link "$link" &
     sim_pid=$!
     for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-    # The mapping goes into this working directory's own zel08.ini; a real device set there is left alone.
-    [ -z "$mapped" ] && printf '\r\n[Ports]\r\nCOM%s=%s\r\n' "$port" "$link" >> zel08.ini
-    echo "Interface simulator on $link (COM$port)"
+    # The mapping goes into this working directory's own zel08.ini, for every port a definition here uses and
+    # nothing maps yet; a real device set there is left alone.
+    new_ports=""
+    while IFS= read -r f; do
+        p=$(port_of "$f")
+        case " $new_ports " in *" $p "*) continue ;; esac
+        [ -z "$(ini_value Ports "COM$p")" ] && new_ports="$new_ports $p"
+    done < <(ls | grep -i '\.val$')
+    if [ -n "$new_ports" ]; then
+        lines=""
+        for p in $new_ports; do lines="${lines}COM$p=$link"$'\r\n'; done
+        if grep -qi '^[[:space:]]*\[Ports\]' zel08.ini; then
+            awk -v add="$lines" '{print} !done && tolower($0) ~ /^[ \t]*\[ports\]/ {printf "%s", add; done=1}' \
+                zel08.ini > zel08.ini.new && mv zel08.ini.new zel08.ini
+        else
+            printf '\r\n[Ports]\r\n%s' "$lines" >> zel08.ini
+        fi
+    fi
+    echo "Interface simulator on $link (COM$port), following the interface chosen in the recorder"
 fi
 "$here/build/zel08" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a normal build (benchmarks compiled too) and a build with the address and
-# undefined-behaviour sanitizers, where any report fails the run.
+# undefined-behaviour sanitizers, where any report fails the run. In both, the number tables run once more under
+# the German locale (decimal comma) that install-deps makes; a machine without it fails instead of skipping.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh" --tests

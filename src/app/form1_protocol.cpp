@@ -23,7 +23,7 @@ public:
 
     void set_status(int panel, const QString& text) override { f_.set_status(panel, text); }
     QString status(int panel) const override { return f_.status(panel); }
-    void set_channel_text(int c, const QString& text) override { f_.channel_label[c]->setText(text); }
+    void set_channel_text(int c, const QString& text) override { f_.set_display_text(c, text); }
     void set_channel_display_enabled(int c, bool on) override { f_.channel_label[c]->setEnabled(on); }
     void set_channel_shown(int c, bool shown) override {
         f_.channel_check[c]->setVisible(shown);
@@ -63,6 +63,7 @@ RequestProtocol& TForm1::request_protocol() {
         // The next request is due 20 ms after a reply; a coarse timer may be a millisecond off either way.
         Timer2->setTimerType(Qt::PreciseTimer);
     }
+    protocol_engine_->rerequest_ms = Timer3->interval();
     ReplyParser::Options& o = protocol_engine_->parser.options;
     o.decimals = settings.decimals;
     o.delta_diff = settings.delta_diff;
@@ -97,7 +98,8 @@ void TForm1::BitBtn4Click() {
     TSelIfDlg& chooser = *windows()->SelIfDlg;
     chooser.set_prompts(&seams().prompts);
     if (seams().prompts.exec(chooser) == QDialog::Accepted) {
-        write_interface_name(settings_file_path(), settings.if_name);
+        if (const QString error = write_interface_name(settings_file_path(), settings.if_name); !error.isEmpty())
+            seams().prompts.message(this, windowTitle(), error);
         channels.interface_loaded = true;
         p.change_interface(settings.if_name);
         set_displays();

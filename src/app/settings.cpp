@@ -1,3 +1,4 @@
+// Reads the installation settings from zel08.ini and writes the chosen interface back.
 #include "app/settings.h"
 
 #include "platform/inifile.h"
@@ -22,7 +23,7 @@ bool read_flag(const IniFile& ini, QStringView key, int def) {
 } // namespace
 
 QString settings_file_path() {
-    return current_dir_prefix() + QStringLiteral("zel08.ini");
+    return resolve_path(current_dir_prefix() + QStringLiteral("zel08.ini"));
 }
 
 MainSettings read_settings(const IniFile& ini) {
@@ -50,8 +51,10 @@ MainSettings read_settings(const IniFile& ini) {
     return s;
 }
 
-void write_interface_name(const QString& ini_path, const QString& if_name) {
-    ini_write_string(ini_path, QStringLiteral("Parameter"), QStringLiteral("IFNAME"), if_name);
+QString write_interface_name(const QString& ini_path, const QString& if_name) {
+    QString error;
+    ini_write_string(ini_path, QStringLiteral("Parameter"), QStringLiteral("IFNAME"), if_name, &error);
+    return error;
 }
 
 } // namespace zel

@@ -1,3 +1,4 @@
+// The installation settings of zel08.ini [Parameter] and the one key the recorder writes back.
 #pragma once
 #include <QString>
 #include <cstdint>
@@ -30,10 +31,12 @@ struct MainSettings {
     bool zoom_autoscale = true;
 };
 
-// "zel08.ini" in the current directory.
+// "zel08.ini" in the current directory, found whatever the case of its name ("ZEL08.INI"); a new file gets
+// the name as written.
 QString settings_file_path();
 MainSettings read_settings(const IniFile& ini);
-// Writes IFNAME into [Parameter], creating file, section or key as needed; failures are not reported.
-void write_interface_name(const QString& ini_path, const QString& if_name);
+// Writes IFNAME into [Parameter], creating file, section or key as needed. Returns an empty text on success,
+// else the runtime's German error text; the file keeps its old bytes then.
+QString write_interface_name(const QString& ini_path, const QString& if_name);
 
 } // namespace zel

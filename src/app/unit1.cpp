@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/state_file.h"
+#include "chart/chart_view.h"
 #include "device/htimer.h"
 #include "device/serialdrv.h"
 #include "platform/clock.h"
@@ -143,11 +144,11 @@ void TForm1::build_controls() {
     Label_stop = label("Label_stop", QStringLiteral("-"), 5, 392, 70, 13);
 
     // Chart and scroll strip.
-    img1 = named(new QLabel(central), "img1");
-    img1->setGeometry(85, 5, 671, 391);
-    img1->installEventFilter(this);
     chart_bitmap = QImage(671, 391, QImage::Format_RGB32);
-    img2 = named(new QLabel(central), "img2");
+    img1 = named(new ChartView(chart_bitmap, central), "img1");
+    img1->setGeometry(85, 5, 671, 391);
+    scroll_bitmap = QImage(16, 391, QImage::Format_RGB32);
+    img2 = named(new ChartView(scroll_bitmap, central), "img2");
     img2->setGeometry(760, 5, 16, 391);
 
     // Bottom left: inspector and batch.
@@ -242,11 +243,14 @@ void TForm1::build_controls() {
     Timer2 = timer("Timer2", 20, false);
     Timer3 = timer("Timer3", 1500, false);
     Timer4 = timer("Timer4", 1000, false);
+    Timer4->setTimerType(Qt::PreciseTimer); // sampling ticks on their due times; a coarse one was up to 36 ms off
     Timer4B = new THiResTimer(this);
     Timer4B->setObjectName(QStringLiteral("Timer4B"));
     Timer4B->setInterval(1000);
     Timer5 = timer("Timer5", 50, true);
     Timer6 = timer("Timer6", 60000, false);
+    // 25 frames a second are plenty for reading numbers; replies come several hundred times a second.
+    frame_timer = timer("frame_timer", 40, true);
 }
 
 void TForm1::connect_handlers() {
@@ -254,6 +258,7 @@ void TForm1::connect_handlers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
+    connect(frame_timer, &QTimer::timeout, this, &TForm1::repaint_texts);
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     for (int i = 1; i <= kChannels; ++i)
@@ -277,15 +282,31 @@ QString TForm1::caption_list(int index) const {
 }
 
 QString TForm1::display_text(int channel) const {
-    return channel_label[channel]->text();
+    return display_texts_.pending(channel) ? display_texts_.text(channel) : channel_label[channel]->text();
+}
+
+void TForm1::set_display_text(int channel, const QString& text) {
+    if (display_texts_.set(channel, text) && !frame_timer->isActive()) frame_timer->start();
+}
+
+void TForm1::show_display_text(int channel, const QString& text) {
+    display_texts_.settle(channel, text);
+    channel_label[channel]->setText(text);
 }
 
 void TForm1::set_status(int panel, const QString& text) {
-    status_panels[panel]->setText(text);
+    if (status_texts_.set(panel, text) && !frame_timer->isActive()) frame_timer->start();
 }
 
 QString TForm1::status(int panel) const {
-    return status_panels[panel]->text();
+    return status_texts_.pending(panel) ? status_texts_.text(panel) : status_panels[panel]->text();
+}
+
+void TForm1::repaint_texts() {
+    for (int c : display_texts_.take_changed())
+        channel_label[c]->setText(display_texts_.text(c));
+    for (int i : status_texts_.take_changed())
+        status_panels[i]->setText(status_texts_.text(i));
 }
 
 void TForm1::FormCreate() {
@@ -300,7 +321,7 @@ void TForm1::FormCreate() {
     Timer3->setInterval(std::max(settings.time_out_ms, 10));
     set_status(1, settings.if_name);
     for (int i = 1; i <= kChannels; ++i)
-        channel_label[i]->setText(QStringLiteral("----"));
+        show_display_text(i, QStringLiteral("----"));
     set_displays();
     init_chart();
     QDir::setCurrent(main_state.start_dir);
@@ -318,10 +339,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::load_config() {
-    QFile file(QString::fromLatin1(kStateFileName));
-    if (file.open(QIODevice::ReadOnly)) {
-        StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
-        parse_state_file(file.readAll(), v);
+    StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
+    if (read_state_file(v)) {
         limits = v.limits;
         channels.channel_enabled = v.channel_enabled;
         main_state.state_note = v.state_note;
@@ -334,7 +353,9 @@ void TForm1::load_config() {
 
 void TForm1::save_config() {
     const StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
-    write_file_atomic(QString::fromLatin1(kStateFileName), state_file_bytes(v));
+    const QString error = write_state_file(v);
+    // A full disk or a read-only directory must not cost the operator's settings unnoticed.
+    if (!error.isEmpty()) seams_.prompts.message(this, windowTitle(), error);
 }
 
 bool TForm1::no_save_marker_exists() const {
@@ -422,7 +443,7 @@ void TForm1::set_displays() {
 }
 
 void TForm1::enable_displays(int channel) {
-    channel_label[channel]->setText(QString());
+    show_display_text(channel, QString());
 }
 
 void TForm1::CheckBoxClick() {
@@ -435,6 +456,7 @@ void TForm1::CheckBoxClick() {
 
 void TForm1::LabelDblClick(int channel) {
     channels.selected_channel = channel;
+    List2chart(channels.selected_channel);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

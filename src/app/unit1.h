@@ -5,15 +5,18 @@
 #include "app/settings.h"
 #include "chart/chart.h"
 #include "chart/chart_limits.h"
+#include "chart/chart_view.h"
+#include "chart/drawing.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "output/output_state.h"
 #include "output/statistics_export.h"
 #include "platform/per_channel.h"
+#include "ui/screen_texts.h"
 
 #include <QImage>
-#include <QRect>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -81,9 +84,11 @@ public:
     QString caption_list(int index) const;
 
     // --- controls (objectName = designer name) ---
-    QLabel* img1 = nullptr;
-    QImage chart_bitmap; // the picture of img1
-    QLabel* img2 = nullptr;
+    ChartView* img1 = nullptr;         // shows chart_bitmap; paints only what chart_changed names
+    QImage chart_bitmap;               // the picture of img1, 671 x 391
+    Canvas chart_canvas{chart_bitmap}; // pen, font and brush the chart is drawn with
+    ChartView* img2 = nullptr;         // shows scroll_bitmap
+    QImage scroll_bitmap;              // the picture of img2: column 1 is the empty chart column a scroll brings in
     PerChannel<QFrame*> lc{nullptr};
     QComboBox* Combo1 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -125,9 +130,17 @@ public:
     // What channel display c shows now; the sampling cycle and the export read it here, whenever the screen
     // repaints.
     QString display_text(int channel) const;
+    // Replies: current at once, on the screen with the next frame.
+    void set_display_text(int channel, const QString& text);
+    // Operator actions: on the screen at once.
+    void show_display_text(int channel, const QString& text);
 
+    // Current at once, on the screen with the next frame.
     void set_status(int panel, const QString& text);
     QString status(int panel) const;
+    // Hands the texts changed since the last frame to their labels.
+    void repaint_texts();
+    QTimer* frame_timer = nullptr; // at most one text repaint per frame
 
     // --- start-up and ending ---
     void FormCreate();
@@ -232,6 +245,8 @@ private:
     Zel08Windows* windows_ = nullptr;
     bool destroyed_ = false;
     bool checks_changed_ = false;
+    ScreenTexts display_texts_{kChannels + 1};
+    ScreenTexts status_texts_{5};
 };
 
 } // namespace zel

@@ -25,9 +25,11 @@ void ChartSystems::define_chart(int index, int x_left, int x_right, int y_top, i
 int ChartSystems::value_to_y(int index, double v) const {
     const ChartSystem& s = (*this)[index];
     if (s.v_range == 0.0) return 0;
-    const double r = std::nearbyint((v - s.v_min) * s.y_height / s.v_range);
-    // TODO(chart): saturate far-out values
-    return s.y_bottom - static_cast<int>(r);
+    const double row = s.y_bottom - std::nearbyint((v - s.v_min) * s.y_height / s.v_range);
+    // A reply far outside the band must not overflow; a row this far off is off every bitmap anyway and
+    // leaves room for the drawing code's own arithmetic. Not a number lies below the chart.
+    if (std::isnan(row)) return kFarRow;
+    return static_cast<int>(std::clamp(row, double(-kFarRow), double(kFarRow)));
 }
 
 ChartSystem& ChartSystems::operator[](int index) {

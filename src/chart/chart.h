@@ -21,11 +21,13 @@ struct ChartSystem {
 class ChartSystems {
 public:
     static constexpr int kCount = 20;
+    // value_to_y never goes further than this from row 0 (nan gives +kFarRow).
+    static constexpr int kFarRow = 1 << 24;
 
     // An index outside 1..20 changes nothing.
     void define_chart(int index, int x_left, int x_right, int y_top, int y_bottom, double v_max, double v_min);
     // Row of value v: y_bottom - round-half-even((v - v_min) * y_height / v_range); 0 for an empty range.
-    // Far-out values (inf, nan, 1e300) saturate instead of overflowing.
+    // Far-out values (inf, 1e300) saturate at +-kFarRow instead of overflowing; nan gives kFarRow.
     int value_to_y(int index, double v) const;
 
     ChartSystem& operator[](int index);

@@ -1,3 +1,4 @@
+// Tolerance limits UT and OT of each channel.
 #pragma once
 #include "platform/per_channel.h"
 

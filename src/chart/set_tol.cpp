@@ -1,3 +1,4 @@
+// The limits dialog "Skalierung": lower and upper limit of the chart.
 #include "chart/set_tol.h"
 
 #include "ui/strload.h"

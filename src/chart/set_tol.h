@@ -1,3 +1,4 @@
+// The limits dialog "Skalierung".
 #pragma once
 #include "chart/chart_limits.h"
 

@@ -1,34 +1,160 @@
-// THiResTimer: periodic ticks on the GUI thread (placeholder pacing until the worker thread lands).
+// THiResTimer: the deadline worker, the hand-over of ticks to the GUI thread and the start and stop rules.
 #include "device/htimer.h"
 
-#include <QTimer>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifdef __unix__
+#include <unistd.h>
+#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0
+#include <cerrno>
+#include <ctime>
+#define ZEL08_CLOCK_NANOSLEEP 1
+#endif
+#endif
 
 namespace zel {
 
-class THiResTimer::Impl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The worker waits on the condition for all but this last stretch of a period, so a stop wakes it at once;
+// the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
+// condition's clock.
+constexpr auto kFinalStretch = std::chrono::milliseconds(2);
+
+void sleep_until(Clock::time_point deadline) {
+#ifdef ZEL08_CLOCK_NANOSLEEP
+    // steady_clock reads CLOCK_MONOTONIC on these platforms.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec at{};
+    at.tv_sec = time_t(ns / 1'000'000'000);
+    at.tv_nsec = long(ns % 1'000'000'000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+#else
+    std::this_thread::sleep_until(deadline);
+#endif
+}
+
+} // namespace
+
+// The worker: sleeps to each due time and hands the tick to its owner. Ending it (destruction) wakes it and
+// joins it; it never waits for the owner's thread, so that is short even when called from inside OnTimer.
+class TTimerThread {
 public:
-    QTimer timer;
+    TTimerThread(THiResTimer* owner, std::atomic<bool>& pending, Clock::time_point start, Clock::duration period,
+                 std::uint64_t generation)
+        : owner_(owner), pending_(pending),
+          thread_([this, start, period, generation] { run(start, period, generation); }) {}
+    ~TTimerThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    TTimerThread(const TTimerThread&) = delete;
+    TTimerThread& operator=(const TTimerThread&) = delete;
+
+private:
+    // False when a stop was asked for before the deadline.
+    bool wait_until(Clock::time_point deadline) {
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
+        }
+        sleep_until(deadline);
+        std::lock_guard lock(mutex_);
+        return !stop_;
+    }
+
+    void run(Clock::time_point start, Clock::duration period, std::uint64_t generation) {
+        for (std::int64_t n = 1;; ++n) {
+            if (!wait_until(start + n * period)) return;
+            if (!pending_.exchange(true)) owner_->post(generation);
+            // After a long stall (a suspended process) the deadlines that passed are dropped, not caught up.
+            const std::int64_t due = (Clock::now() - start) / period;
+            if (due > n) n = due;
+        }
+    }
+
+    THiResTimer* owner_;
+    std::atomic<bool>& pending_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;  // guarded by mutex_
+    std::thread thread_; // last: it starts running once everything above is set up
 };
 
-THiResTimer::THiResTimer(QObject* parent) : QObject(parent), impl_(new Impl) {
-    impl_->timer.setTimerType(Qt::PreciseTimer);
-    connect(&impl_->timer, &QTimer::timeout, this, [this] {
-        if (OnTimer) OnTimer(this);
-    });
-}
+class THiResTimer::Impl {
+public:
+    // Set when a tick is posted, cleared when OnTimer takes it: while it is set, deadlines add nothing.
+    std::atomic<bool> pending{false};
+    std::unique_ptr<TTimerThread> worker;
+};
+
+THiResTimer::THiResTimer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {}
 
 THiResTimer::~THiResTimer() {
     setEnabled(false);
-    delete impl_;
 }
 
 void THiResTimer::setEnabled(bool on) {
     if (on == enabled_) return;
-    enabled_ = on;
-    if (on)
-        impl_->timer.start(interval_);
-    else
-        impl_->timer.stop();
+    if (on) {
+        if (interval_ <= 0) throw EHiResTimer();
+        impl_->pending = false;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(interval_));
+        // Due times count from now, not from whenever the new thread first runs.
+        const Clock::time_point start = Clock::now();
+        try {
+            impl_->worker = std::make_unique<TTimerThread>(this, impl_->pending, start, period, generation_);
+        } catch (const std::system_error&) {
+            throw EHiResTimer();
+        }
+        ++workers_started_;
+        enabled_ = true;
+        return;
+    }
+    impl_->worker.reset();
+    ++workers_ended_;
+    ++generation_;
+    deferred_ = false;
+    enabled_ = false;
+}
+
+void THiResTimer::post(std::uint64_t generation) {
+    QMetaObject::invokeMethod(
+        this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+}
+
+void THiResTimer::deliver(std::uint64_t generation) {
+    if (generation != generation_) return;
+    if (in_tick_) {
+        // A nested event loop inside OnTimer: the tick waits until OnTimer returns.
+        deferred_ = true;
+        return;
+    }
+    impl_->pending = false;
+    struct InTick {
+        bool& flag;
+        explicit InTick(bool& f) : flag(f) { flag = true; }
+        ~InTick() { flag = false; }
+    } in_tick(in_tick_);
+    if (OnTimer) OnTimer(this);
+    if (deferred_) {
+        deferred_ = false;
+        post(generation_);
+    }
 }
 
 } // namespace zel

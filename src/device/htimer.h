@@ -3,18 +3,23 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace zel {
+
+class TTimerThread;
 
 class EHiResTimer : public std::runtime_error {
 public:
     EHiResTimer() : std::runtime_error("Unable to create a timer") {}
 };
 
-// Ticks collapse to at most one pending; OnTimer runs on the thread that owns the timer (the GUI thread),
-// never twice at once. Interval and Resolution take effect at the next start.
+// Tick n is due at start + n × Interval, so lateness never adds up. OnTimer runs on the thread that owns the
+// timer (the GUI thread), never twice at once; while it runs, at most one further tick waits and every other
+// deadline that passes is dropped. Interval and Resolution take effect at the next start.
 class THiResTimer : public QObject {
     Q_OBJECT
 public:
@@ -22,22 +27,38 @@ public:
     ~THiResTimer() override;
 
     bool Enabled() const { return enabled_; }
-    // Throws EHiResTimer when the worker cannot start; Enabled stays false then.
+    // Throws EHiResTimer when the interval is not positive or the worker cannot start; Enabled stays false
+    // then. Once setEnabled(false) returns, no OnTimer starts, not even for a tick already posted.
     void setEnabled(bool on);
     int Interval() const { return interval_; }
     void setInterval(int ms) { interval_ = ms; }
+    // Kept for the callers that set it; the deadline clock is always as fine as the platform gives.
     int Resolution() const { return resolution_; }
     void setResolution(int ms) { resolution_ = ms; }
 
     std::function<void(THiResTimer*)> OnTimer;
     int Tag = 0; // busy marker of the sampling tick
 
+    // How many workers this timer has started and ended so far (lets tests see that no extra one runs).
+    int WorkersStarted() const { return workers_started_; }
+    int WorkersEnded() const { return workers_ended_; }
+
 private:
+    friend class TTimerThread;
+    class Impl;
+    void post(std::uint64_t generation);
+    void deliver(std::uint64_t generation);
+
     bool enabled_ = false;
     int interval_ = 100;
     int resolution_ = 100;
-    class Impl;
-    Impl* impl_ = nullptr;
+    int workers_started_ = 0;
+    int workers_ended_ = 0;
+    // Bumped at every stop: a tick posted by an earlier run finds another number and is dropped.
+    std::uint64_t generation_ = 0;
+    bool in_tick_ = false;
+    bool deferred_ = false; // a tick arrived through a nested event loop inside OnTimer
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace zel

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <deque>
+
 namespace zel {
 
 // Values of the request/reply protocol shared with sampling, recording and printing.
@@ -19,8 +21,14 @@ struct ProtocolState {
     bool comm_paused = false;
     int timeout_count = 0;
     int send_count = 0;
-    // The device went away while open; the re-request tick tries to open it again.
+    // The port is closed against our will (gone while open, or missing when it was to be opened); the
+    // re-request tick tries to open it again.
     bool port_lost = false;
+    // Send times (ms) of the requests not yet answered by a reply of last_active_channel, oldest first, and
+    // how late the last unmistakable answer came. A reply starts the next request only when it answers the
+    // last one out, so a late answer to a re-requested value cannot start a second chain of requests.
+    std::deque<qint64> unanswered;
+    qint64 answer_ms = -1;
 };
 
 } // namespace zel

@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "ui/textutil.h"
 
+#include <algorithm>
+
 namespace zel {
 namespace {
 
@@ -31,11 +33,39 @@ QString RequestProtocol::port_error_text() const {
     return QStringLiteral("COM%1 Error").arg(c_.def.COMx);
 }
 
+// Reported once; the re-request tick then keeps trying quietly, as for a port lost while open.
 void RequestProtocol::open_port_or_report() {
-    if (port_open(c_.port))
+    forget_requests();
+    if (port_open(c_.port)) {
         c_.state.port_lost = false;
-    else
+    } else {
+        c_.state.port_lost = true;
         c_.view.port_error(port_error_text());
+    }
+}
+
+// Requests sent before the port was (re)opened will not be answered.
+void RequestProtocol::forget_requests() {
+    c_.state.unanswered.clear();
+}
+
+qint64 RequestProtocol::now_ms() const {
+    return c_.clock.now().toMSecsSinceEpoch();
+}
+
+// The box answers in order, so a reply belongs to the oldest request out. One that stayed unanswered for
+// twice the usual answer time is taken as lost; until an answer was seen, two re-request periods.
+bool RequestProtocol::answer_request() {
+    ProtocolState& s = c_.state;
+    const qint64 now = now_ms();
+    const qint64 patience = s.answer_ms < 0 ? 2 * qint64(rerequest_ms) : 2 * s.answer_ms + 20;
+    // A clock set back makes every request look new; they are dropped rather than waited for.
+    while (!s.unanswered.empty() && (now - s.unanswered.front() > patience || now < s.unanswered.front()))
+        s.unanswered.pop_front();
+    if (s.unanswered.empty()) return true;
+    if (s.unanswered.size() == 1) s.answer_ms = std::max<qint64>(0, now - s.unanswered.front());
+    s.unanswered.pop_front();
+    return s.unanswered.empty();
 }
 
 void RequestProtocol::startup(const QString& if_name) {
@@ -80,6 +110,9 @@ void RequestProtocol::request_tick() {
         c_.clock.wait_ms(50);
         c_.port.SetDtrLine(true);
     }
+    // A silent box is asked every period; its requests are forgotten once they are surely lost.
+    if (c_.state.unanswered.size() >= 64) c_.state.unanswered.pop_front();
+    c_.state.unanswered.push_back(now_ms());
     c_.view.set_status(3, c_.view.status(3) == QStringLiteral(">>") ? QStringLiteral("<<") : QStringLiteral(">>"));
     c_.view.start_rerequest_timer();
 }
@@ -97,7 +130,7 @@ void RequestProtocol::receive(const char* data, int size) {
         c_.view.set_status(0, r.line);
         c_.view.set_status(1, r.channel_status);
         if (r.has_display) c_.view.set_channel_text(r.channel, r.display);
-        if (r.completes_cycle) {
+        if (r.completes_cycle && answer_request()) {
             c_.view.start_rerequest_timer();
             c_.view.start_request_timer();
         }
@@ -129,6 +162,9 @@ void RequestProtocol::change_interface(const QString& if_name) {
     c_.state.last_active_channel = 1;
     for (int c = 1; c <= kChannels; ++c) {
         c_.clock.wait_ms(20);
+        // A channel the new interface does not have is switched off as at start-up; waiting for its reply
+        // would leave requests to the re-request pace.
+        if (c > def.CNTCH) c_.channel_enabled[c] = 0;
         const bool on = c_.channel_enabled[c] == 1;
         if (on) {
             if (def.dtr_mode())
@@ -139,7 +175,7 @@ void RequestProtocol::change_interface(const QString& if_name) {
         } else {
             c_.view.set_channel_text(c, kDash);
         }
-        c_.view.set_channel_display_enabled(c, true);
+        c_.view.set_channel_display_enabled(c, c <= def.CNTCH);
         c_.view.set_channel_caption(c);
         c_.view.set_channel_check(c, on);
         c_.view.set_channel_shown(c, c <= def.CNTCH);
@@ -222,6 +258,7 @@ void RequestProtocol::send_preamble() {
 bool RequestProtocol::try_reopen() {
     if (!port_open(c_.port)) return false;
     c_.state.port_lost = false;
+    forget_requests();
     c_.view.set_status(0, QStringLiteral("COM%1 OK").arg(c_.def.COMx));
     resend_setup();
     return true;

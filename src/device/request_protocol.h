@@ -58,6 +58,8 @@ public:
     RequestProtocol& operator=(const RequestProtocol&) = delete;
 
     ReplyParser parser;
+    // The re-request period: until the box has answered once, a request is given two of them.
+    int rerequest_ms = 1500;
 
     // Everything after the language set-up: definition, port, set-up commands, first request.
     void startup(const QString& if_name);
@@ -83,6 +85,9 @@ public:
 
 private:
     void open_port_or_report();
+    void forget_requests();
+    bool answer_request();
+    qint64 now_ms() const;
     void on_port_lost();
     void send_init();
     void send_preamble();

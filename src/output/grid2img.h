@@ -11,6 +11,7 @@ class Tgrid_image : public QDialog {
 public:
     explicit Tgrid_image(QWidget* parent = nullptr);
     QTableWidget* sg1 = nullptr;
+    int position_marker = -1; // -1: the x values are the point numbers
 };
 
 } // namespace zel

@@ -1,3 +1,4 @@
+// Ini files: a private-profile reader and a writer that changes one key and keeps every other byte.
 #include "platform/inifile.h"
 
 #include "platform/cp1252.h"
@@ -133,7 +134,8 @@ std::optional<long long> parse_int_hex(QStringView text, bool dollar_hex) {
     return negative ? -static_cast<long long>(n) : static_cast<long long>(n);
 }
 
-bool ini_write_string(const QString& path, const QString& section, const QString& key, const QString& value) {
+bool ini_write_string(const QString& path, const QString& section, const QString& key, const QString& value,
+                      QString* error) {
     QByteArray bytes;
     {
         QFile f(path);
@@ -189,7 +191,9 @@ bool ini_write_string(const QString& path, const QString& section, const QString
             lines.insert(last_entry + 1, entry + "\r\n");
         }
     }
-    return write_file_atomic(path, lines.join()).isEmpty();
+    const QString failure = write_file_atomic(path, lines.join());
+    if (error) *error = failure;
+    return failure.isEmpty();
 }
 
 } // namespace zel

@@ -1,3 +1,4 @@
+// Ini files read and written with the platform's private-profile rules.
 #pragma once
 #include <QList>
 #include <QString>
@@ -42,8 +43,9 @@ private:
 };
 
 // Writes key=value into section, creating the file, the section or the key as needed; every other line of the
-// file keeps its bytes. Returns false when the file cannot be written.
-bool ini_write_string(const QString& path, const QString& section, const QString& key, const QString& value);
+// file keeps its bytes. Returns false when the file cannot be written, the runtime's error text in *error.
+bool ini_write_string(const QString& path, const QString& section, const QString& key, const QString& value,
+                      QString* error = nullptr);
 
 // Converts an integer text as the settings readers do: decimal, "0x"/"0X" hex when longer than two characters,
 // "$" hex when dollar_hex. Surrounding blanks are allowed, nothing else.

@@ -1,3 +1,4 @@
+// Path mapping: native separators, case-insensitive lookup, the drive-root marker and serial device names.
 #include "platform/paths.h"
 
 #include "platform/inifile.h"
@@ -68,12 +69,12 @@ QString current_dir_prefix() {
 QString no_save_marker_path(const QString& root) {
     QString r = root;
     if (!r.endsWith(u'/')) r += u'/';
-    return r + QStringLiteral("menue.cd");
+    return resolve_path(r + QStringLiteral("menue.cd"));
 }
 
 QString serial_device_name(int port_number, const QString& ini_path) {
     const QString key = QStringLiteral("COM%1").arg(port_number);
-    const QString mapped = IniFile::load(ini_path).string(u"Ports", key, {});
+    const QString mapped = IniFile::load(resolve_path(ini_path)).string(u"Ports", key, {});
     if (!mapped.isEmpty()) return native_path(mapped);
 #ifdef Q_OS_WIN
     return port_number <= 9 ? key : QStringLiteral("\\\\.\\COM%1").arg(QString::number(port_number).left(2));

@@ -1,3 +1,4 @@
+// File names of the recorder's texts and settings mapped to the platform's paths.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -18,12 +19,12 @@ QStringList list_files(const QString& pattern, const QString& dir = QStringLiter
 // The current directory as a text ending in the separator; the settings files are found under it.
 QString current_dir_prefix();
 
-// "\menue.cd": the file menue.cd in the root of the current drive. The root is a parameter so tests never
-// touch "/".
+// "\menue.cd": the file menue.cd in the root of the current drive, found whatever its case. The root is a
+// parameter so tests never touch "/".
 QString no_save_marker_path(const QString& root);
 
 // Serial device of port number n (1-based), as the settings map it: key COMn of section [Ports] in
-// zel08.ini, else the platform's own name for the n-th port.
+// zel08.ini (found whatever the case of its name), else the platform's own name for the n-th port.
 QString serial_device_name(int port_number, const QString& ini_path);
 
 } // namespace zel

@@ -1,3 +1,4 @@
+// 8-bit text files: encoding, line splitting and writing through a checked temporary file.
 #include "platform/textfile.h"
 
 #include "platform/cp1252.h"
@@ -5,7 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zel {
 
@@ -39,14 +48,92 @@ std::optional<QStringList> read_text_lines(const QString& path) {
     return decode_lines(f.readAll());
 }
 
-QString write_file_atomic(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return QFileInfo(path).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
-                                              : QStringLiteral("Ungültiger Dateiname");
+namespace {
+
+// The runtime's German texts for what went wrong; the rest (a full disk, a file-size limit, an I/O error)
+// means the file could not be made as asked.
+QString error_text(int error, const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(error);
+    return QStringLiteral("Kann Datei %1 nicht erstellen").arg(path);
+#else
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return QStringLiteral("Dateizugriff verweigert");
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return QStringLiteral("Ungültiger Dateiname");
+    default:
+        return QStringLiteral("Kann Datei %1 nicht erstellen").arg(path);
     }
-    if (f.write(bytes) != bytes.size() || !f.commit()) return QStringLiteral("Dateizugriff verweigert");
+#endif
+}
+
+} // namespace
+
+QString write_file_atomic(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    // A link stays a link: the file it points to is replaced.
+    const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+#ifdef Q_OS_WIN
+    QSaveFile f(target);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return QFileInfo(target).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
+                                                : QStringLiteral("Ungültiger Dateiname");
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) return error_text(0, path);
     return {};
+#else
+    const QByteArray native = QFile::encodeName(target);
+    struct stat old {};
+    const bool replacing = ::stat(native.constData(), &old) == 0;
+    // Replacing a file the user may not write would silently undo its protection.
+    if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0) return error_text(errno, path);
+
+    const QFileInfo target_info(target);
+    const QByteArray stem =
+        QFile::encodeName(target_info.absolutePath() + QStringLiteral("/.") + target_info.fileName());
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return error_text(errno, path);
+    }
+    if (fd < 0) return error_text(EEXIST, path);
+
+    // Every step must succeed before the old file is given up: a write cut short by a full disk or a size
+    // limit, a failed flush to the device, or a failed close each keep the old file.
+    auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.constData());
+        return error_text(error, path);
+    };
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temp.constData(), native.constData()) != 0) return fail(errno);
+    // Make the new name itself durable; the data already is, so a failure here loses nothing.
+    const int dir = ::open(QFile::encodeName(target_info.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+#endif
 }
 
 QString write_text_lines(const QString& path, const QStringList& lines) {

@@ -1,3 +1,4 @@
+// 8-bit text files with CR LF line ends and the safe replacement of a file.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,10 @@ QStringList decode_lines(QByteArrayView bytes);
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<QStringList> read_text_lines(const QString& path);
 
-// Writes through a temporary file renamed over the target, so a failed write leaves the old file intact.
-// Returns an empty text on success, else the runtime's error text.
+// Writes through a temporary file beside the target that replaces it only once every byte has reached the
+// disk; on any failure the old file keeps its bytes and the temporary file is removed. Returns an empty text
+// on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname",
+// "Kann Datei <path> nicht erstellen").
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
 QString write_text_lines(const QString& path, const QStringList& lines);
 

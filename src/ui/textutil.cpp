@@ -1,3 +1,4 @@
+// Text and number utilities: numbers always with a point, whatever the process locale.
 #include "ui/textutil.h"
 
 #include "platform/inifile.h"
@@ -5,8 +6,10 @@
 #include <QLocale>
 #include <QTableWidget>
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace zel {
 
@@ -33,38 +36,67 @@ QString clean_number_text(const QString& text) {
     return remove_blanks(normalise_decimal(text));
 }
 
-std::optional<double> text_to_real(QStringView text) {
+std::optional<double> text_to_real(QStringView text, RealOverflow overflow) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     auto digit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
+    const bool negative = i < n && text[i] == u'-';
     if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    // Decimal exponent of the first significant digit, without the written exponent: tells an overflow
+    // from an underflow when the conversion reports the value out of range.
+    long long magnitude = 0;
+    bool significant = false;
     bool digits = false;
-    while (digit(i))
+    while (digit(i)) {
+        significant = significant || text[i] != u'0';
+        if (significant) ++magnitude;
         ++i, digits = true;
+    }
     if (i < n && text[i] == u'.') {
         ++i;
         bool frac = false;
-        while (digit(i))
+        while (digit(i)) {
+            if (!significant && text[i] == u'0') --magnitude;
+            significant = significant || text[i] != u'0';
             ++i, frac = true;
+        }
         if (!frac) return std::nullopt; // "5." and "." fail
         digits = true;
     }
     if (!digits) return std::nullopt;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        const qsizetype exp_start = i + 1;
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
         if (!digit(i)) return std::nullopt;
         while (digit(i))
             ++i;
+        // Capped far beyond any number of digits a text can hold, so it still outweighs them.
+        const QByteArray exp = text.sliced(exp_start, i - exp_start).toLatin1();
+        long long e = 0;
+        const char* p = exp.constData() + (exp.startsWith('+') || exp.startsWith('-') ? 1 : 0);
+        for (; p < exp.constData() + exp.size() && e < 100'000'000'000'000; ++p)
+            e = e * 10 + (*p - '0');
+        magnitude += exp.startsWith('-') ? -e : e;
     }
     if (i != n) return std::nullopt;
-    const QByteArray ascii = text.toLatin1();
-    const double v = std::strtod(ascii.constData(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
+    // from_chars reads the C locale's form whatever the process locale; it takes no '+'.
+    QByteArray ascii = text.toLatin1();
+    if (ascii.startsWith('+')) ascii.remove(0, 1);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+        if (magnitude <= 0) return negative ? -0.0 : 0.0; // underflow: as near to zero as a real gets
+        if (overflow == RealOverflow::fail) return std::nullopt;
+        const double max = std::numeric_limits<double>::max();
+        return negative ? -max : max;
+    }
+    if (ec != std::errc() || end != ascii.constData() + ascii.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
 std::optional<int> text_to_int(QStringView text) {
+    // QStringView's conversion always works in the C locale.
     bool ok = false;
     const long long v = text.toLongLong(&ok, 10);
     if (!ok || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
@@ -73,9 +105,11 @@ std::optional<int> text_to_int(QStringView text) {
 
 QString format_number(int width, int decimals, double value) {
     decimals = std::clamp(decimals, 0, 255);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    QString text = QString::fromLatin1(buf).left(20);
+    // 309 integer digits, a sign, a point and 255 decimals at most.
+    std::array<char, 600> buf{};
+    const auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    QString text = ec == std::errc() ? QString::fromLatin1(buf.data(), end - buf.data()).left(20) : QString();
     return pad_right(std::move(text), width);
 }
 
@@ -84,19 +118,9 @@ QString pad_right(QString text, int width) {
     return text;
 }
 
-namespace {
-
-QChar date_separator() {
-    const QString fmt = QLocale::system().dateFormat(QLocale::ShortFormat);
-    for (const QChar c : fmt)
-        if (!c.isLetter() && c != u' ') return c;
-    return u'/';
-}
-
-} // namespace
-
 QString date_text(const QDateTime& now) {
-    const QChar sep = date_separator();
+    // The benches run German regional settings; the date must not change with the process locale.
+    const QChar sep = u'.';
     const QDate d = now.date();
     auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
     return (two(d.day()) + sep + two(d.month()) + sep + QString::number(d.year()).rightJustified(4, u'0')).left(10);

@@ -1,3 +1,4 @@
+// Text and number utilities: locale-independent number reading and writing, dates, times and codes.
 #pragma once
 #include <QDateTime>
 #include <QString>
@@ -23,17 +24,23 @@ QString remove_blanks(QString text);
 // normalise_decimal then remove_blanks: how numbers typed by people are cleaned before conversion.
 QString clean_number_text(const QString& text);
 
+// What text_to_real makes of a number beyond the largest finite real.
+enum class RealOverflow { fail, saturate };
+
 // Number syntax of typed and received values: optional sign, digits with at most one point among or before
-// them, optional exponent. Empty, a lone sign, a trailing point or any other character fails.
-std::optional<double> text_to_real(QStringView text);
+// them, optional exponent. Empty, a lone sign, a trailing point or any other character fails. Always a point,
+// whatever the process locale. A value too small for a real reads as zero; one too large fails, or with
+// RealOverflow::saturate reads as the largest finite real of its sign.
+std::optional<double> text_to_real(QStringView text, RealOverflow overflow = RealOverflow::fail);
 // Whole number, optional sign; nullopt when anything else is in the text or it leaves the 32-bit range.
 std::optional<int> text_to_int(QStringView text);
 
-// Fixed point with exactly `decimals` digits (no point for 0), at most 20 characters, padded to width.
+// Fixed point with exactly `decimals` digits (no point for 0), at most 20 characters, padded to width; always
+// a point, whatever the process locale.
 QString format_number(int width, int decimals, double value);
 QString pad_right(QString text, int width);
 
-// "dd/mm/yyyy" with the platform's date separator.
+// "dd.mm.yyyy", the German short date whatever the process locale.
 QString date_text(const QDateTime& now);
 QString time_text_short(const QDateTime& now); // hh:mm
 QString time_text_long(const QDateTime& now);  // hh:mm:ss

@@ -1,7 +1,9 @@
+// Language files: the captions of the four windows, and the shipped English and Dutch files.
 #include "app/application.h"
 #include "app/chanels.h"
 #include "chart/set_tol.h"
 #include "device/sel_if.h"
+#include "platform/inifile.h"
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 #include "ui/strload.h"
@@ -255,6 +257,49 @@ TEST_P(ShippedFile, TranslatesEveryTextOfItsWindow) {
     }
 }
 
+// A translated list stands in for the German one item by item: the recorder picks items by position and adds
+// its own punctuation (item 8 becomes a question with " ?"), so each item keeps the count, the place and the
+// punctuation of its German counterpart.
+TEST_P(ShippedFile, ListsMatchTheGermanItemsOneForOne) {
+    const auto [language, file] = GetParam();
+    Recorder r(language);
+    const QString dir = language == 1 ? QStringLiteral("English") : QStringLiteral("Dutch");
+    const QString path = r.scratch.file(QStringLiteral("language/%1/%2").arg(dir, QLatin1String(file)));
+    QList<TStringLoader::Slot> german;
+    for (TStringLoader* loader : {r.form().StringLoader1, r.windows().SelIfDlg->StringLoader1,
+                                  r.windows().Kanaele->StringLoader1, r.windows().set_toleranz->StringLoader1})
+        for (const TStringLoader::Slot& s : loader->texts())
+            if (s.list) german.append(s);
+    const IniFile shipped = IniFile::load(path);
+    auto ending = [](const QString& t) {
+        QString tail;
+        for (qsizetype i = t.size() - 1; i >= 0 && (t[i].isPunct() || t[i].isSpace()); --i)
+            tail.prepend(t[i]);
+        return tail;
+    };
+    int lists = 0;
+    for (const TStringLoader::Slot& g : german) {
+        if (!shipped.has_section(g.section)) continue;
+        ++lists;
+        const QStringList items = shipped.values(g.section);
+        const QString where = QStringLiteral("%1 [%2]").arg(QLatin1String(file), g.section);
+        ASSERT_EQ(items.size(), g.values.size()) << qPrintable(where);
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const QString item = QStringLiteral("%1 item %2: %3").arg(where).arg(j).arg(items[j]);
+            EXPECT_EQ(items[j].isEmpty(), g.values[j].isEmpty()) << qPrintable(item);
+            EXPECT_EQ(ending(items[j]), ending(g.values[j])) << qPrintable(item);
+            EXPECT_EQ(items[j].trimmed(), items[j]) << qPrintable(item);
+            // An item that is another position's German text shows a list out of order.
+            for (qsizetype k = 0; k < g.values.size(); ++k)
+                if (k != j) {
+                    EXPECT_NE(items[j], g.values[k]) << qPrintable(item);
+                }
+        }
+    }
+    // The main window's caption list is the one list the files translate.
+    EXPECT_EQ(lists, QLatin1String(file) == u"recmain1.ini" ? 1 : 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Language, ShippedFile,
                          testing::Values(ShippedCase{1, "recmain1.ini"}, ShippedCase{1, "selif1.ini"},
                                          ShippedCase{1, "channel1.ini"}, ShippedCase{1, "scale1.ini"},
@@ -320,7 +365,7 @@ TEST(Language, MainWindowSaveLoadsBackUnchanged) {
     ASSERT_EQ(saved.size(), loaded.size());
     for (qsizetype i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved[i].values, loaded[i].values) << qPrintable(saved[i].section);
-    EXPECT_FALSE(fresh.form().img1->pixmap().isNull());
+    EXPECT_EQ(fresh.form().chart_bitmap.pixel(2, 5), qRgb(0, 0, 0)); // the frame survives the captions
 }
 
 } // namespace

@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace zel {
 namespace {
 
@@ -40,7 +43,8 @@ class TraceClock final : public Clock, public ModemLines {
 public:
     test::Pty* pty = nullptr;
     QStringList trace;
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 6), QTime(13, 25, 56)); }
+    QDateTime at = QDateTime(QDate(2026, 12, 6), QTime(13, 25, 56));
+    QDateTime now() const override { return at; }
     void wait_ms(int ms) override {
         drain();
         trace << QStringLiteral("w%1").arg(ms);
@@ -152,7 +156,7 @@ TEST_F(Protocol, StartupSendsItsCommandsInOrderWithTheFixedWaits) {
     EXPECT_EQ(f.status(2), "1");
     EXPECT_TRUE(f.channel_label[1]->isEnabled());
     EXPECT_FALSE(f.channel_label[2]->isEnabled());
-    EXPECT_EQ(f.channel_label[2]->text(), "----");
+    EXPECT_EQ(f.display_text(2), "----");
     for (int c = 1; c <= 8; ++c) {
         EXPECT_EQ(f.channel_label[c]->isHidden(), c > 2) << c;
         EXPECT_EQ(f.channel_check[c]->isHidden(), c > 2) << c;
@@ -172,7 +176,7 @@ TEST_F(Protocol, StartupSetsUpOnlyEnabledChannelsWithinTheCount) {
     EXPECT_EQ(f.protocol.last_active_channel, 3);
     EXPECT_EQ(f.status(2), "3");
     for (int c : {2, 4}) {
-        EXPECT_EQ(f.channel_label[c]->text(), "----");
+        EXPECT_EQ(f.display_text(c), "----");
         EXPECT_FALSE(f.channel_label[c]->isEnabled());
     }
     EXPECT_EQ(f.channels.channel_enabled[5], 0);
@@ -254,19 +258,47 @@ TEST_F(Protocol, PausedTicksDoNothing) {
     EXPECT_EQ(clock.take(), "");
     // Replies are still parsed.
     reply("01A+2\r");
-    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+    EXPECT_EQ(f.display_text(1), "2.000");
 }
 
 TEST_F(Protocol, ReplyOnTheWireReachesTheDisplay) {
     TForm1& f = started();
     f.Timer2->stop();
     pty.put("\n01A+0012.345\r");
-    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "12.345"; }));
+    ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "12.345"; }));
     EXPECT_EQ(f.status(0), "01A+0012.345");
     EXPECT_EQ(f.status(1), "1 [OK]");
     EXPECT_DOUBLE_EQ(f.protocol.raw_value[1], 12.345);
     EXPECT_TRUE(f.Timer2->isActive());
     EXPECT_TRUE(f.Timer3->isActive());
+}
+
+TEST_F(Protocol, RepliesAreReadableAtOnceAndPaintedOncePerFrame) {
+    TForm1& f = started(kVx3k, {1, 2});
+    f.Timer2Timer();
+    clock.take();
+    reply("01A+1\r02A+2\r01A+3\r");
+    // Sampling and export read the current texts before any repaint.
+    EXPECT_EQ(f.display_text(1), "3.000");
+    EXPECT_EQ(f.display_text(2), "2.000");
+    EXPECT_EQ(f.status(0), "01A+3");
+    EXPECT_EQ(f.status(1), "1 [OK]");
+    EXPECT_EQ(f.status(3), ">>");
+    EXPECT_TRUE(f.frame_timer->isActive());
+    EXPECT_EQ(f.channel_label[1]->text(), "----") << "the screen waits for the frame";
+    EXPECT_EQ(f.status_panels[0]->text(), "");
+    ASSERT_TRUE(test::pump_until([&] { return !f.frame_timer->isActive(); }));
+    EXPECT_EQ(f.channel_label[1]->text(), "3.000");
+    EXPECT_EQ(f.channel_label[2]->text(), "2.000");
+    EXPECT_EQ(f.status_panels[0]->text(), "01A+3");
+    EXPECT_EQ(f.status_panels[1]->text(), "1 [OK]");
+    // An operator's action shows at once and is not undone by an older pending text.
+    reply("01A+4\r");
+    f.enable_displays(1);
+    EXPECT_EQ(f.channel_label[1]->text(), "");
+    f.repaint_texts();
+    EXPECT_EQ(f.channel_label[1]->text(), "");
+    EXPECT_EQ(f.display_text(1), "");
 }
 
 TEST_F(Protocol, DtrModeSignalsInsteadOfSendingCommands) {
@@ -305,9 +337,9 @@ TEST_F(Protocol, ZeroingTakesTheLastValues) {
     f.BitBtn6Click();
     EXPECT_DOUBLE_EQ(f.protocol.zero_offset[1], 5.0);
     EXPECT_DOUBLE_EQ(f.protocol.zero_offset[2], -1.0);
-    EXPECT_EQ(f.channel_label[1]->text(), "5.000") << "displays change with the next reply";
+    EXPECT_EQ(f.display_text(1), "5.000") << "displays change with the next reply";
     reply("01A+7\r");
-    EXPECT_EQ(f.channel_label[1]->text(), "2.000");
+    EXPECT_EQ(f.display_text(1), "2.000");
 }
 
 TEST_F(Protocol, InterfaceChangeLoadsTheChosenDefinition) {
@@ -358,8 +390,17 @@ TEST_F(Protocol, InterfaceChangeToOneChannelHidesTheRest) {
     EXPECT_TRUE(f.BitBtn5->isHidden());
     for (int c = 2; c <= 8; ++c)
         EXPECT_TRUE(f.channel_label[c]->isHidden()) << c;
-    // Channel 2 was on: its set-up still goes out, the box decides what to do with it.
-    EXPECT_EQ(clock.take(), "w50 D0<CR> w20 S1<CR> w20 S2<CR> " + repeat("w20", 6));
+    // Channel 2 was on; the new box has no channel 2, so it is switched off as at start-up.
+    EXPECT_EQ(clock.take(), "w50 D0<CR> w20 S1<CR> " + repeat("w20", 7));
+    EXPECT_EQ(f.protocol.last_active_channel, 1);
+    EXPECT_EQ(f.channels.channel_enabled[2], 0);
+    EXPECT_EQ(f.display_text(2), "----");
+    EXPECT_FALSE(f.channel_label[2]->isEnabled());
+    EXPECT_FALSE(f.channel_check[2]->isChecked());
+    // The reply of channel 1 now completes the cycle.
+    f.Timer2->stop();
+    reply("01A+1\r");
+    EXPECT_TRUE(f.Timer2->isActive());
 }
 
 TEST_F(Protocol, InterfaceChangeCancelledChangesNothing) {
@@ -449,7 +490,166 @@ TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
     f.Timer2Timer();
     EXPECT_EQ(clock.take(), "?<CR>");
     replug.put("01A+3\r");
-    ASSERT_TRUE(test::pump_until([&] { return f.channel_label[1]->text() == "3.000"; }));
+    ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "3.000"; }));
+}
+
+TEST_F(Protocol, PortMissingAtStartIsRetriedAndSetUpWhenItAppears) {
+    point_link(scratch.file("absent"));
+    TForm1& f = start(kVx3k, {1});
+    f.Timer1Timer();
+    ASSERT_EQ(prompts.records.size(), 1u);
+    EXPECT_EQ(prompts.records[0].text, "COM1 Error");
+    EXPECT_TRUE(f.protocol.port_lost);
+    f.Timer2Timer();
+    f.Timer3Timer();
+    f.Timer3Timer();
+    EXPECT_EQ(prompts.records.size(), 1u) << "the box comes once, not at every try";
+    EXPECT_FALSE(f.SerialPortDriver1->IsPortOpen());
+    point_link(pty.path());
+    clock.take();
+    f.Timer3Timer();
+    EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
+    EXPECT_FALSE(f.protocol.port_lost);
+    EXPECT_EQ(f.status(0), "COM1 OK");
+    EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7));
+    EXPECT_TRUE(f.Timer2->isActive());
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "?<CR>");
+    pty.put("01A+4\r");
+    ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "4.000"; }));
+    EXPECT_TRUE(f.Timer2->isActive()) << "the first reply completes the cycle";
+    EXPECT_EQ(prompts.records.size(), 1u);
+}
+
+TEST_F(Protocol, PortMissingAfterAnInterfaceChangeIsRetriedToo) {
+    TForm1& f = started(kVx3k, {1});
+    scratch.write("OTHER.VAL", "[PARAMETER]\r\n" + kVx3k + "COMx=3\r\n");
+    prompts.dialog_answers.push_back([&](QDialog& d) {
+        auto& chooser = static_cast<TSelIfDlg&>(d);
+        chooser.IfList->setCurrentItem(chooser.IfList->findItems("OTHER", Qt::MatchStartsWith).value(0));
+        chooser.OKBtnClick();
+        return d.result();
+    });
+    f.BitBtn4Click();
+    auto messages = [&] {
+        QStringList out;
+        for (const auto& r : prompts.records)
+            if (r.kind == "message") out << r.text;
+        return out;
+    };
+    EXPECT_EQ(messages(), QStringList{"COM3 Error"});
+    EXPECT_TRUE(f.protocol.port_lost);
+    f.Timer3Timer();
+    EXPECT_EQ(messages(), QStringList{"COM3 Error"});
+}
+
+// Where a request and its reply stand in one tick of the request cycle; steps in whole milliseconds.
+struct Wire {
+    int reply_ms = 0;   // the box answers each request this late; < 0: never
+    int lose_every = 0; // every n-th request gets no answer
+};
+
+// Runs the window's request cycle for ms milliseconds on a fake time line: the request timer fires 20 ms after
+// it starts, the re-request timer every 1500 ms, and the box answers as wire says. Returns the send times.
+std::vector<int> run_cycle(TForm1& f, TraceClock& clock, test::Pty& pty, const Wire& wire, int ms) {
+    const QDateTime t0 = clock.at;
+    std::vector<int> sent;
+    std::vector<int> answers;
+    int t2_due = -1;
+    int t3_due = -1;
+    auto schedule = [&](int now) {
+        if (!f.Timer2->isActive())
+            t2_due = -1;
+        else if (t2_due < 0)
+            t2_due = now + 20;
+        if (t3_due < 0 && f.Timer3->isActive()) t3_due = now + 1500;
+    };
+    schedule(0);
+    for (int now = 0; now <= ms; ++now) {
+        clock.at = t0.addMSecs(now);
+        for (std::size_t i = 0; i < answers.size();) {
+            if (answers[i] != now) {
+                ++i;
+                continue;
+            }
+            const QByteArray line = "01A+1\r";
+            f.SerialPortDriver1ReceiveData(f.SerialPortDriver1, line.constData(), int32_t(line.size()));
+            answers.erase(answers.begin() + std::ptrdiff_t(i));
+            schedule(now);
+        }
+        if (now == t3_due) {
+            t3_due = now + 1500;
+            f.Timer3Timer();
+            schedule(now);
+        }
+        if (now == t2_due) {
+            const int before = f.protocol.send_count;
+            f.Timer2Timer();
+            schedule(now);
+            if (f.protocol.send_count != before) {
+                sent.push_back(now);
+                const bool lost = wire.lose_every > 0 && int(sent.size()) % wire.lose_every == 0;
+                if (!lost && wire.reply_ms >= 0) answers.push_back(now + wire.reply_ms);
+            }
+        }
+        if (now % 1000 == 0) pty.take();
+    }
+    return sent;
+}
+
+int count_between(const std::vector<int>& sent, int from, int to) {
+    return int(std::count_if(sent.begin(), sent.end(), [&](int t) { return t >= from && t < to; }));
+}
+
+TEST_F(Protocol, LateRepliesNeverStartASecondRequestChain) {
+    TForm1& f = started(kVx3k, {1});
+    const std::vector<int> sent = run_cycle(f, clock, pty, Wire{1700}, 90000);
+    // One chain: a request at each reply or re-request tick, whichever comes first, never more.
+    const int last_minute = count_between(sent, 30000, 90000);
+    EXPECT_LE(last_minute, 60000 / 1500 + 2);
+    EXPECT_GE(last_minute, 60000 / 1720 - 2) << "the box is still asked at its own pace";
+    EXPECT_LE(count_between(sent, 80000, 90000), count_between(sent, 0, 10000) + 2) << "no growth";
+}
+
+TEST_F(Protocol, ReRequestWithTheReplyOutstandingWaitsForBothAnswers) {
+    TForm1& f = started(kVx3k, {1});
+    f.Timer2Timer();
+    f.Timer3Timer();
+    f.Timer2Timer(); // the re-request
+    reply("01A+1\r");
+    EXPECT_FALSE(f.Timer2->isActive()) << "the late answer of the first request starts nothing";
+    reply("01A+2\r");
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_EQ(f.display_text(1), "2.000");
+}
+
+TEST_F(Protocol, LostRepliesCostAtMostOneReRequestPeriodEach) {
+    TForm1& f = started(kVx3k, {1});
+    // Every tenth request unanswered: about nine requests of 60 ms, then a wait for the re-request tick.
+    const std::vector<int> sent = run_cycle(f, clock, pty, Wire{40, 10}, 30000);
+    EXPECT_GE(count_between(sent, 0, 30000), 30000 / (10 * 60 + 1500) * 10);
+}
+
+TEST_F(Protocol, ClockSetBackDoesNotStallTheCycle) {
+    TForm1& f = started(kVx3k, {1});
+    f.Timer2Timer(); // lost
+    f.Timer3Timer();
+    clock.at = clock.at.addSecs(-3600);
+    f.Timer2Timer();
+    reply("01A+1\r");
+    EXPECT_TRUE(f.Timer2->isActive());
+}
+
+TEST_F(Protocol, HealthyBoxKeepsItsTurnaround) {
+    TForm1& f = started(kVx3k, {1});
+    const std::vector<int> sent = run_cycle(f, clock, pty, Wire{50}, 3100);
+    ASSERT_GE(sent.size(), 2u);
+    // Each request 20 ms after the previous answer, except when a re-request tick falls in between.
+    int regular = 0;
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        regular += sent[i] - sent[i - 1] == 70;
+    EXPECT_GE(regular, int(sent.size()) - 4);
+    EXPECT_EQ(f.status(2), ">>2") << "the re-request tick still counts every period";
 }
 
 TEST_F(Protocol, BrokenDefinitionStillStartsAndTalks) {

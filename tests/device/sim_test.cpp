@@ -4,19 +4,23 @@
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
 #include "device/rs232srv.h"
+#include "device/sel_if.h"
 #include "platform/inifile.h"
 #include "pty.h"
 #include "sim_interface.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace zel {
@@ -120,10 +124,75 @@ TEST(SimInterface, WaveformShapes) {
         EXPECT_FALSE(Waveform::parse(bad).has_value()) << bad;
 }
 
-// The simulator's logic serving a terminal from a thread, answering at once.
+TEST(SimInterface, NumbersKeepTheirPointAndWidth) {
+    struct Case {
+        double v;
+        int width;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{12.345, 10, "+00012.345"}, Case{-1, 10, "-00001.000"}, Case{-0.0004, 10, "-00000.000"},
+          Case{123456.5, 10, "+123456.50"}, Case{123456789.5, 10, "+123456790"}, Case{1e12, 5, "+1000000000000"},
+          Case{1.5, 1, "+2"}, Case{std::numeric_limits<double>::infinity(), 10, "      +inf"}})
+        EXPECT_EQ(sim::signed_fixed(c.v, c.width, 3), QByteArray(c.text)) << c.v;
+}
+
+// A working directory with two definitions that speak differently; zel08.ini names the one that answers.
+class SimFollowsTheChooser : public ::testing::Test {
+protected:
+    test::ScratchDir scratch;
+    void SetUp() override {
+        scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=VX3K\r\n");
+        scratch.write("VX3K.VAL", "[PARAMETER]\r\n" + kTwo);
+        scratch.write("crlf.val", "[PARAMETER]\r\nsnd_SIGN0=MEAS?\r\nMW_SIGN1=CH1:\r\nMWI_SIGN1=ON 1\r\n"
+                                  "DISALL=OFF\r\nENDCHAR1=13\r\nENDCHAR2=10\r\nSTARTPOS=5\r\nENDPOS=16\r\nCNTCH=1\r\n");
+    }
+    QByteArray run(sim::SimDirectory& d, const QByteArray& bytes) {
+        QByteArray out;
+        d.refresh();
+        for (const auto& c : d.feed(bytes))
+            if (d.active() && d.active()->apply(c)) out += d.active()->answer(0);
+        return out;
+    }
+};
+
+TEST_F(SimFollowsTheChooser, AnswersAsTheDefinitionTheSettingsName) {
+    sim::SimDirectory d(scratch.path(), constants(1, 2));
+    EXPECT_EQ(d.playing(), "VX3K");
+    EXPECT_EQ(d.definitions().size(), 2);
+    EXPECT_EQ(run(d, "S2\r?\r"), "02A+00002.000\r");
+    // The new box's set-up arrives before the switch is seen; it still counts.
+    EXPECT_EQ(run(d, "OFF\r\nON 1\r\n"), "");
+    scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=CRLF\r\n");
+    EXPECT_TRUE(d.refresh());
+    EXPECT_EQ(d.playing(), "CRLF") << "found whatever the case of its file";
+    EXPECT_EQ(run(d, "MEAS?\r\n"), "CH1:+0000001.000\r");
+    EXPECT_EQ(run(d, "?\r"), "") << "the old box's request is not this one's";
+    EXPECT_FALSE(d.refresh()) << "unchanged settings change nothing";
+}
+
+TEST_F(SimFollowsTheChooser, DefinitionAddedLaterAndUnknownNames) {
+    sim::SimDirectory d(scratch.path(), constants(1, 2));
+    scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=NONE\r\n");
+    EXPECT_TRUE(d.refresh());
+    EXPECT_EQ(d.active(), nullptr);
+    EXPECT_EQ(run(d, "S1\r?\r"), "") << "a name without a file answers nothing";
+    scratch.write("LATE.VAL", "[PARAMETER]\r\n" + kTwo);
+    scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=LATE\r\n");
+    EXPECT_TRUE(d.refresh());
+    EXPECT_EQ(run(d, "S2\r?\r"), "02A+00002.000\r");
+}
+
+// The simulator's logic serving a terminal from a thread, answering at once: one definition, or a working
+// directory's definitions following its zel08.ini.
 class SimPeer {
 public:
-    SimPeer(test::Pty& pty, const InterfaceDefinition& def, SimOptions o) : pty_(pty), sim_(def, std::move(o)) {
+    SimPeer(test::Pty& pty, const InterfaceDefinition& def, SimOptions o)
+        : pty_(pty), single_(std::make_unique<SimInterface>(def, std::move(o))) {
+        thread_ = std::thread([this] { run(); });
+    }
+    SimPeer(test::Pty& pty, const QString& dir, SimOptions o)
+        : pty_(pty), directory_(std::make_unique<sim::SimDirectory>(dir, std::move(o))) {
         thread_ = std::thread([this] { run(); });
     }
     ~SimPeer() {
@@ -134,24 +203,38 @@ public:
 private:
     void run() {
         char buf[1024];
+        auto last_dtr = std::chrono::steady_clock::now();
         while (!stop_) {
+            if (directory_) directory_->refresh();
+            SimInterface* sim = single_ ? single_.get() : directory_->active();
+            // A terminal carries no DTR: a box asked by it answers at a pace of its own.
+            if (sim && sim->dtr_mode() && std::chrono::steady_clock::now() - last_dtr > std::chrono::milliseconds(50)) {
+                last_dtr = std::chrono::steady_clock::now();
+                send(*sim);
+            }
             pollfd p{pty_.master(), POLLIN, 0};
             if (::poll(&p, 1, 10) <= 0) continue;
             const ssize_t n = ::read(pty_.master(), buf, sizeof buf);
             if (n <= 0) continue;
-            for (const auto& c : sim_.feed(QByteArrayView(buf, n)))
-                if (sim_.apply(c)) {
-                    const QByteArray a = sim_.answer(0);
-                    const int piece = sim_.options().split > 0 ? sim_.options().split : int(a.size());
-                    for (qsizetype at = 0; at < a.size(); at += piece) {
-                        pty_.put(a.mid(at, piece));
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                }
+            if (directory_) directory_->refresh();
+            sim = single_ ? single_.get() : directory_->active();
+            const auto commands =
+                single_ ? single_->feed(QByteArrayView(buf, n)) : directory_->feed(QByteArrayView(buf, n));
+            for (const auto& c : commands)
+                if (sim && sim->apply(c)) send(*sim);
+        }
+    }
+    void send(SimInterface& sim) {
+        const QByteArray a = sim.answer(0);
+        const int piece = sim.options().split > 0 ? sim.options().split : int(a.size());
+        for (qsizetype at = 0; at < a.size(); at += piece) {
+            pty_.put(a.mid(at, piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     test::Pty& pty_;
-    SimInterface sim_;
+    std::unique_ptr<SimInterface> single_;
+    std::unique_ptr<sim::SimDirectory> directory_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -191,9 +274,56 @@ TEST_P(RecorderWithSimulator, ShowsTheSimulatedValues) {
         f.Timer2Timer();
         ASSERT_TRUE(test::pump_until([&] { return f.Timer2->isActive(); })) << "reply of channel 2 asks again";
     }
-    EXPECT_EQ(f.channel_label[1]->text(), "12.345");
-    EXPECT_EQ(f.channel_label[2]->text(), "-0.500");
+    EXPECT_EQ(f.display_text(1), "12.345");
+    EXPECT_EQ(f.display_text(2), "-0.500");
     EXPECT_EQ(f.status(1), "2 [OK]");
+}
+
+// The shipped definitions in a working directory, the simulator following it: after "Interface laden" on any
+// of them the displays show the simulated values again.
+TEST(RecorderWithSimulator, FollowsEveryShippedDefinitionTheOperatorLoads) {
+    test::ScratchDir scratch;
+    test::ScriptedPrompts prompts;
+    test::FakeClock clock;
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const QDir examples(ZEL08_SOURCE_DIR "/examples");
+    const QStringList vals = examples.entryList({"*.VAL"}, QDir::Files);
+    ASSERT_GE(vals.size(), 4);
+    for (const QString& v : vals)
+        ASSERT_TRUE(QFile::copy(examples.filePath(v), scratch.file(v)));
+    scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=VX3K\r\n[Ports]\r\nCOM1=" + pty.path().toLatin1() + "\r\n");
+    SimPeer peer(pty, scratch.path(), constants(12.345, -0.5));
+    Zel08App app(Seams{prompts, clock, scratch.path()});
+    TForm1& f = app.form();
+    f.Timer1->stop();
+    f.channels.channel_enabled[2] = 1;
+    f.Timer1Timer();
+    QStringList order = vals;
+    order.removeAll("VX3K.VAL");
+    order << "VX3K.VAL";
+    for (const QString& v : order) {
+        const QString name = v.left(v.size() - 4);
+        prompts.dialog_answers.push_back([&](QDialog& d) {
+            auto& chooser = static_cast<TSelIfDlg&>(d);
+            chooser.IfList->setCurrentItem(chooser.IfList->findItems(name, Qt::MatchStartsWith).value(0));
+            chooser.OKBtnClick();
+            return d.result();
+        });
+        f.BitBtn4Click();
+        ASSERT_EQ(f.settings.if_name, name);
+        for (int c : {1, 2})
+            f.set_display_text(c, QStringLiteral("?"));
+        // A reply of the new box completes a request cycle and shows its values.
+        ASSERT_TRUE(test::pump_until(
+            [&] {
+                if (!f.Timer2->isActive() && !f.Timer3->isActive()) f.Timer2->start();
+                return f.display_text(1) == "12.345" && f.display_text(2) == "-0.500";
+            },
+            5000))
+            << qPrintable(name) << ": " << qPrintable(f.display_text(1)) << " " << qPrintable(f.display_text(2));
+    }
+    EXPECT_EQ(prompts.records.size(), std::size_t(order.size())) << "no error box on the way";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderWithSimulator,

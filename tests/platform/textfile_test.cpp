@@ -1,12 +1,16 @@
+// 8-bit text files, their safe replacement, and path lookup.
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 
+#include "support/write_faults.h"
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <functional>
 
 using namespace zel;
 
@@ -32,19 +36,100 @@ TEST(TextFile, LinesEndInCrLfAndSplitTolerantly) {
     EXPECT_TRUE(decode_lines("").isEmpty());
 }
 
-TEST(TextFile, AtomicWriteKeepsOldFileWhenTargetCannotBeReplaced) {
+// Names in the scratch folder, hidden ones too: a temporary file left behind shows here.
+QStringList names_in(const test::ScratchDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(TextFile, AtomicWriteReplacesAndKeepsPermissions) {
     test::ScratchDir dir;
     ASSERT_TRUE(write_file_atomic(dir.file("x.txt"), "old").isEmpty());
-    EXPECT_EQ(dir.read("x.txt"), QByteArray("old"));
-    EXPECT_EQ(write_file_atomic(dir.file("nodir/x.txt"), "new"), QStringLiteral("Ungültiger Dateiname"));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const QString err = write_file_atomic(dir.file("x.txt"), "new");
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (getuid() != 0) {
-        EXPECT_FALSE(err.isEmpty()); // root may write anyway
-    }
-    if (!err.isEmpty()) {
-        EXPECT_EQ(dir.read("x.txt"), QByteArray("old"));
+    const auto fresh = QFile::permissions(dir.file("x.txt"));
+    EXPECT_TRUE(fresh & QFile::WriteOwner);
+    EXPECT_TRUE(fresh & QFile::ReadOther) << "a new file follows the umask like any other";
+    QFile::setPermissions(dir.file("x.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(write_file_atomic(dir.file("x.txt"), QByteArray(100000, 'n')).isEmpty());
+    EXPECT_EQ(dir.read("x.txt"), QByteArray(100000, 'n'));
+    const QFileDevice::Permissions mode_bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(dir.file("x.txt")) & mode_bits,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // A link stays a link; the file it points to gets the new bytes.
+    ASSERT_TRUE(QFile::link(dir.file("x.txt"), dir.file("link.txt")));
+    ASSERT_TRUE(write_file_atomic(dir.file("link.txt"), "via link").isEmpty());
+    EXPECT_TRUE(QFileInfo(dir.file("link.txt")).isSymLink());
+    EXPECT_EQ(dir.read("x.txt"), QByteArray("via link"));
+    EXPECT_EQ(names_in(dir), QStringList({"link.txt", "x.txt"}));
+}
+
+// Every way a write can fail leaves the old file byte for byte and no temporary file, and says why in the
+// runtime's words.
+TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
+    const QByteArray old = "old\r\nbytes\r\n";
+    const QByteArray big(64 * 1024, 'n');
+    struct Case {
+        const char* name;
+        std::function<QString(const test::ScratchDir&)> write; // runs the failing write
+        QString error;                                         // %1: the path
+    };
+    const std::vector<Case> cases = {
+        {"disk_full_midway",
+         [&](const test::ScratchDir& d) {
+             test::FileSizeLimit full(4096); // part of the data gets out, the rest does not
+             EXPECT_TRUE(full.ok());
+             return write_file_atomic(d.file("x.txt"), big);
+         },
+         QStringLiteral("Kann Datei %1 nicht erstellen")},
+        {"disk_full_at_once",
+         [&](const test::ScratchDir& d) {
+             test::FileSizeLimit full(0);
+             return write_file_atomic(d.file("x.txt"), "n");
+         },
+         QStringLiteral("Kann Datei %1 nicht erstellen")},
+        {"target_is_a_folder",
+         [&](const test::ScratchDir& d) {
+             QDir().mkdir(d.file("x.txt.d"));
+             return write_file_atomic(d.file("x.txt.d"), big);
+         },
+         QStringLiteral("Dateizugriff verweigert")},
+        {"folder_missing", [&](const test::ScratchDir& d) { return write_file_atomic(d.file("nodir/x.txt"), big); },
+         QStringLiteral("Ungültiger Dateiname")},
+        {"read_only_folder",
+         [&](const test::ScratchDir& d) {
+             QFile::setPermissions(d.file("x.txt"),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+             QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+             const QString path = d.file("x.txt");
+             const int r = test::run_as_operator(
+                 [&] { return write_file_atomic(path, big) == QStringLiteral("Dateizugriff verweigert") ? 0 : 1; });
+             QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             return r == 0 ? QStringLiteral("Dateizugriff verweigert") : QStringLiteral("child %1").arg(r);
+         },
+         QStringLiteral("Dateizugriff verweigert")},
+        {"read_only_file",
+         [&](const test::ScratchDir& d) {
+             QFile::setPermissions(d.file("x.txt"), QFile::ReadOwner | QFile::ReadOther);
+             QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeOther);
+             const QString path = d.file("x.txt");
+             const int r = test::run_as_operator(
+                 [&] { return write_file_atomic(path, big) == QStringLiteral("Dateizugriff verweigert") ? 0 : 1; });
+             QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             return r == 0 ? QStringLiteral("Dateizugriff verweigert") : QStringLiteral("child %1").arg(r);
+         },
+         QStringLiteral("Dateizugriff verweigert")},
+    };
+    for (const Case& c : cases) {
+        test::ScratchDir dir;
+        dir.write("x.txt", old);
+        const QStringList before = names_in(dir);
+        const QString error = c.write(dir);
+        EXPECT_EQ(error, c.error.contains(u"%1") ? c.error.arg(dir.file("x.txt")) : c.error) << c.name;
+        EXPECT_EQ(dir.read("x.txt"), old) << c.name;
+        QStringList after = names_in(dir);
+        after.removeAll(QStringLiteral("x.txt.d"));
+        EXPECT_EQ(after, before) << c.name;
     }
 }
 
@@ -75,7 +160,11 @@ TEST(Paths, SerialDeviceComesFromPortsSectionOrThePlatformName) {
     EXPECT_EQ(serial_device_name(2, "zel08.ini"), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(serial_device_name(1, "zel08.ini"), QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(serial_device_name(10, "missing.ini"), QStringLiteral("/dev/ttyS9"));
+    QFile::rename(dir.file("zel08.ini"), dir.file("Zel08.INI"));
+    EXPECT_EQ(serial_device_name(2, "zel08.ini"), QStringLiteral("/dev/ttyUSB0")) << "found whatever its case";
     EXPECT_EQ(no_save_marker_path("/tmp/root"), QStringLiteral("/tmp/root/menue.cd"));
+    dir.write("MENUE.CD", "");
+    EXPECT_EQ(no_save_marker_path(dir.path()), dir.file("MENUE.CD"));
 }
 
 } // namespace

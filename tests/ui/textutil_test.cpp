@@ -1,8 +1,12 @@
+// Text and number utilities; the number tables also run under a decimal-comma locale.
 #include "platform/inifile.h"
 #include "ui/textutil.h"
 
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace zel;
 
@@ -21,12 +25,15 @@ TEST(TextUtil, CleaningTypedNumbers) {
 
 TEST(TextUtil, NumberSyntax) {
     const std::vector<std::pair<const char*, std::optional<double>>> cases = {
-        {"12", 12.0},         {"-0.5", -0.5},          {"-.5", -0.5},
-        {"+.5", 0.5},         {"1.5E3", 1500.0},       {"2e-1", 0.2},
-        {"0012.345", 12.345}, {"5.", std::nullopt},    {"12mm", std::nullopt},
-        {"", std::nullopt},   {"-", std::nullopt},     {".", std::nullopt},
-        {"1e", std::nullopt}, {"1e+", std::nullopt},   {"1.2.3", std::nullopt},
-        {" 1", std::nullopt}, {"1e999", std::nullopt}, {"--1", std::nullopt}};
+        {"12", 12.0},          {"-0.5", -0.5},          {"-.5", -0.5},
+        {"+.5", 0.5},          {"1.5E3", 1500.0},       {"2e-1", 0.2},
+        {"0012.345", 12.345},  {"5.", std::nullopt},    {"12mm", std::nullopt},
+        {"", std::nullopt},    {"-", std::nullopt},     {".", std::nullopt},
+        {"1e", std::nullopt},  {"1e+", std::nullopt},   {"1.2.3", std::nullopt},
+        {" 1", std::nullopt},  {"1e999", std::nullopt}, {"--1", std::nullopt},
+        {"1,5", std::nullopt}, {"1e-999", 0.0},         {"-0.001e-400", 0.0},
+        {"+1e3", 1000.0},      {"inf", std::nullopt},   {"0x1p3", std::nullopt},
+        {"nan", std::nullopt}, {"0e99999999999", 0.0},  {"4.94065645841247E-0324", 4.94065645841247e-324}};
     for (const auto& [text, expected] : cases) {
         const auto got = text_to_real(QString::fromLatin1(text));
         ASSERT_EQ(got.has_value(), expected.has_value()) << text;
@@ -34,6 +41,28 @@ TEST(TextUtil, NumberSyntax) {
             EXPECT_DOUBLE_EQ(*got, *expected) << text;
         }
     }
+}
+
+// Beyond the largest real: an error for typed and received values, the largest real of the sign where asked.
+TEST(TextUtil, RealsBeyondTheRange) {
+    const double max = std::numeric_limits<double>::max();
+    const std::vector<std::pair<const char*, double>> cases = {{"1.79769313486232E+0308", max},
+                                                               {"-1.8e308", -max},
+                                                               {"+1e400", max},
+                                                               {"0.00001e400", max},
+                                                               {"123456789e305", max},
+                                                               {"-1e-400", -0.0},
+                                                               {"1.7976931348623157e308", max}};
+    for (const auto& [text, expected] : cases) {
+        const auto got = text_to_real(QString::fromLatin1(text), RealOverflow::saturate);
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(*got, expected) << text;
+        EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << text;
+        if (std::fabs(expected) == max && std::string_view(text) != "1.7976931348623157e308") {
+            EXPECT_FALSE(text_to_real(QString::fromLatin1(text))) << text;
+        }
+    }
+    EXPECT_FALSE(text_to_real(u"1e", RealOverflow::saturate)) << "syntax still counts";
 }
 
 TEST(TextUtil, WholeNumbers) {
@@ -51,6 +80,10 @@ TEST(TextUtil, FormatNumber) {
     EXPECT_EQ(format_number(6, 1, 1.0), QStringLiteral("1.0   "));
     EXPECT_EQ(format_number(0, 3, 1e30).size(), 20); // cut to 20 characters
     EXPECT_EQ(format_number(0, 255, 1.0).size(), 20);
+    EXPECT_EQ(format_number(0, 255, -1.7e308), QStringLiteral("-1699999999999999938"));
+    EXPECT_EQ(format_number(0, 2, 1e-300), QStringLiteral("0.00"));
+    EXPECT_EQ(format_number(0, 1, -12345.25), QStringLiteral("-12345.2")); // the exact binary value decides
+    EXPECT_EQ(format_number(0, 3, 12.345), QStringLiteral("12.345"));
     EXPECT_EQ(pad_right("abc", 2), QStringLiteral("abc"));
 }
 
@@ -67,11 +100,8 @@ TEST(TextUtil, ReadIntHexFallsBackToDefault) {
 TEST(TextUtil, DatesAndTimes) {
     const QDateTime t(QDate(2026, 12, 6), QTime(13, 25, 56));
     const QString date = date_text(t);
-    ASSERT_EQ(date.size(), 10);
-    EXPECT_EQ(date.left(2), QStringLiteral("06"));
-    EXPECT_EQ(date.mid(3, 2), QStringLiteral("12"));
-    EXPECT_EQ(date.mid(6), QStringLiteral("2026"));
-    EXPECT_EQ(date[2], date[5]);
+    EXPECT_EQ(date, QStringLiteral("06.12.2026"));
+    EXPECT_EQ(date_text(QDateTime(QDate(812, 1, 2), QTime(0, 0))), QStringLiteral("02.01.0812"));
     EXPECT_EQ(time_text_short(t), QStringLiteral("13:25"));
     EXPECT_EQ(time_text_long(t), QStringLiteral("13:25:56"));
 }

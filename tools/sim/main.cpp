@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -112,11 +114,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("zel08-sim"));
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral(
-        "Plays an interface box for the ZEL08 recorder: reads a .VAL definition, serves a pseudo-terminal and "
-        "answers each request with one line per set-up channel. Stops on SIGTERM or SIGINT."));
+        "Plays an interface box for the ZEL08 recorder on a pseudo-terminal: answers each request with one line per "
+        "set-up channel. With --val it plays that definition; otherwise every .VAL definition of the working "
+        "directory (--dir) at once, answering as the one its zel08.ini names (IFNAME), so it follows "
+        "\"Interface laden\". Stops on SIGTERM or SIGINT."));
     cli.addHelpOption();
     const QCommandLineOption val({QStringLiteral("v"), QStringLiteral("val")},
-                                 QStringLiteral("Interface definition to play."), QStringLiteral("file.VAL"));
+                                 QStringLiteral("Play only this interface definition."), QStringLiteral("file.VAL"));
+    const QCommandLineOption dir(QStringLiteral("dir"),
+                                 QStringLiteral("Working directory whose definitions and zel08.ini to follow "
+                                                "(default: the current directory)."),
+                                 QStringLiteral("path"), QStringLiteral("."));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Make <path> a symbolic link to the terminal (removed at exit)."),
                                   QStringLiteral("path"));
@@ -147,20 +155,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("ms"), QStringLiteral("100"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every command received on stderr."));
-    cli.addOptions({val, link, device, wave, delay, crlf, split, garbage, drop, all, dtr, verbose});
+    cli.addOptions({val, dir, link, device, wave, delay, crlf, split, garbage, drop, all, dtr, verbose});
     cli.process(app);
-
-    if (!cli.isSet(val)) {
-        std::fprintf(stderr, "zel08-sim: --val <file.VAL> is required (see --help)\n");
-        return 2;
-    }
-    const QString val_path = cli.value(val);
-    if (!QFileInfo(val_path).isFile()) {
-        std::fprintf(stderr, "zel08-sim: cannot read %s\n", qPrintable(val_path));
-        return 2;
-    }
-    InterfaceDefinition def;
-    read_interface_definition(IniFile::load(val_path), def);
 
     SimOptions options;
     for (int c = 1; c <= 8; ++c)
@@ -193,6 +189,32 @@ int main(int argc, char* argv[]) {
     options.answer_all = cli.isSet(all);
     const bool log = cli.isSet(verbose);
 
+    // One definition, or the directory's definitions following its zel08.ini.
+    std::unique_ptr<SimInterface> single;
+    std::unique_ptr<SimDirectory> directory;
+    int baud = 0;
+    if (cli.isSet(val)) {
+        const QString val_path = cli.value(val);
+        if (!QFileInfo(val_path).isFile()) {
+            std::fprintf(stderr, "zel08-sim: cannot read %s\n", qPrintable(val_path));
+            return 2;
+        }
+        InterfaceDefinition def;
+        read_interface_definition(IniFile::load(val_path), def);
+        baud = def.BAUD;
+        single = std::make_unique<SimInterface>(def, options);
+    } else {
+        directory = std::make_unique<SimDirectory>(cli.value(dir), options);
+        if (directory->definitions().isEmpty()) {
+            std::fprintf(stderr, "zel08-sim: no .VAL definition in %s\n", qPrintable(cli.value(dir)));
+            return 2;
+        }
+        std::fprintf(stderr, "zel08-sim: playing %s of %s\n",
+                     directory->playing().isEmpty() ? "nothing yet" : qPrintable(directory->playing()),
+                     qPrintable(directory->definitions().join(u' ')));
+    }
+    auto active = [&]() -> SimInterface* { return single ? single.get() : directory->active(); };
+
     int fd = -1;
     int slave_keep = -1;
     QByteArray terminal;
@@ -203,7 +225,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "zel08-sim: cannot open %s: %s\n", terminal.constData(), std::strerror(errno));
             return 1;
         }
-        make_raw(fd, def.BAUD);
+        make_raw(fd, baud);
     } else {
         fd = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
@@ -226,16 +248,23 @@ int main(int argc, char* argv[]) {
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    SimInterface sim(def, options);
     const auto t0 = Clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+    auto stamp = [&] {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, seconds(), std::chars_format::fixed, 3);
+        const QByteArray t(buf, r.ec == std::errc() ? r.ptr - buf : 0);
+        return QByteArray(std::max<qsizetype>(0, 10 - t.size()), ' ') + t;
+    };
     struct Out {
         Clock::time_point due;
         QByteArray bytes;
     };
     std::deque<Out> queue;
     auto schedule_answer = [&](Clock::time_point due) {
-        const QByteArray bytes = sim.answer(seconds());
+        SimInterface* sim = active();
+        if (!sim) return;
+        const QByteArray bytes = sim->answer(seconds());
         if (bytes.isEmpty()) return;
         const int piece = options.split > 0 ? options.split : int(bytes.size());
         for (qsizetype at = 0, k = 0; at < bytes.size(); at += piece, ++k)
@@ -247,7 +276,10 @@ int main(int argc, char* argv[]) {
         auto now = Clock::now();
         auto wake = now + std::chrono::milliseconds(200);
         if (!queue.empty()) wake = std::min(wake, queue.front().due);
-        if (sim.dtr_mode()) wake = std::min(wake, next_dtr);
+        if (directory && directory->refresh() && log)
+            std::fprintf(stderr, "%s now playing %s\n", stamp().constData(), qPrintable(directory->playing()));
+        const bool dtr_mode = active() && active()->dtr_mode();
+        if (dtr_mode) wake = std::min(wake, next_dtr);
         const int timeout =
             int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
         pollfd p{fd, POLLIN, 0};
@@ -256,11 +288,16 @@ int main(int argc, char* argv[]) {
         if (r > 0 && (p.revents & POLLIN)) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0) {
-                for (const auto& command : sim.feed(QByteArrayView(buf, n))) {
+                // The recorder writes IFNAME before it talks to a newly chosen box.
+                if (directory) directory->refresh();
+                const QByteArrayView bytes(buf, n);
+                const auto commands = single ? single->feed(bytes) : directory->feed(bytes);
+                for (const auto& command : commands) {
                     if (log)
-                        std::fprintf(stderr, "%10.3f %s %s\n", seconds(), kind_name(command.kind),
+                        std::fprintf(stderr, "%s %s %s\n", stamp().constData(), kind_name(command.kind),
                                      command.text.toPercentEncoding(" +-.,#").constData());
-                    if (sim.apply(command)) schedule_answer(Clock::now() + std::chrono::milliseconds(options.delay_ms));
+                    if (active() && active()->apply(command))
+                        schedule_answer(Clock::now() + std::chrono::milliseconds(options.delay_ms));
                 }
             }
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
@@ -268,7 +305,7 @@ int main(int argc, char* argv[]) {
             ::usleep(20000);
         }
         now = Clock::now();
-        if (sim.dtr_mode() && now >= next_dtr) {
+        if (dtr_mode && now >= next_dtr) {
             schedule_answer(now + std::chrono::milliseconds(options.delay_ms));
             next_dtr = now + std::chrono::milliseconds(options.dtr_period_ms);
         }

@@ -1,13 +1,17 @@
 #include "sim_interface.h"
 
+#include "device/rs232srv.h"
 #include "platform/cp1252.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <numbers>
 
 namespace zel::sim {
@@ -69,7 +73,8 @@ SimInterface::SimInterface(const InterfaceDefinition& def, SimOptions options)
     // A set-up text may itself hold the end character, so whole known commands are matched first.
     std::stable_sort(known_.begin(), known_.end(),
                      [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
-    if (options_.answer_all)
+    // A box asked by DTR gets no set-up commands: all its channels answer.
+    if (options_.answer_all || def_.dtr_mode())
         for (int c = 1; c <= std::min<int>(def_.CNTCH, 8); ++c)
             set_up_[static_cast<std::size_t>(c)] = true;
 }
@@ -106,7 +111,7 @@ std::vector<SimInterface::Command> SimInterface::feed(QByteArrayView bytes) {
 bool SimInterface::apply(const Command& command) {
     switch (command.kind) {
     case Command::Kind::DisableAll:
-        if (!options_.answer_all) set_up_.fill(false);
+        if (!options_.answer_all && !def_.dtr_mode()) set_up_.fill(false);
         return false;
     case Command::Kind::Setup:
         set_up_[static_cast<std::size_t>(command.channel)] = true;
@@ -122,17 +127,12 @@ QByteArray SimInterface::line(int channel, double value) const {
     const QByteArray marker = to_cp1252(def_.MW_SIGN[channel]);
     const int start = std::max<int>(def_.STARTPOS, 1);
     const int width = std::clamp(def_.ENDPOS - start, 1, 20);
-    char text[64];
-    int decimals = 3;
-    for (;; --decimals) {
-        std::snprintf(text, sizeof text, "%+0*.*f", width, std::max(decimals, 0), value);
-        if (static_cast<int>(std::strlen(text)) <= width || decimals <= 0) break;
-    }
+    const QByteArray text = signed_fixed(value, width, 3);
     QByteArray out;
     if (marker.size() <= start - 1) {
-        out = marker + QByteArray(start - 1 - marker.size(), ' ') + QByteArray(text);
+        out = marker + QByteArray(start - 1 - marker.size(), ' ') + text;
     } else {
-        out = QByteArray(start - 1, ' ') + QByteArray(text) + ' ' + marker;
+        out = QByteArray(start - 1, ' ') + text + ' ' + marker;
     }
     return out;
 }
@@ -151,6 +151,82 @@ QByteArray SimInterface::answer(double t) {
         if (set_up_[static_cast<std::size_t>(c)])
             out += line(c, options_.waves[static_cast<std::size_t>(c)].at(t, rng_)) + ending;
     return out;
+}
+
+QByteArray signed_fixed(double v, int width, int decimals) {
+    QByteArray out;
+    for (int d = std::max(decimals, 0);; --d) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        QByteArray digits(buf, r.ec == std::errc() ? r.ptr - buf : 0);
+        const char sign = digits.startsWith('-') ? '-' : '+';
+        if (sign == '-') digits.remove(0, 1);
+        const bool finite = std::isfinite(v);
+        const qsizetype pad = std::max<qsizetype>(0, width - 1 - digits.size());
+        out = finite ? sign + QByteArray(pad, '0') + digits : QByteArray(pad, ' ') + sign + digits;
+        if (out.size() <= width || d == 0) return out;
+    }
+}
+
+SimDirectory::SimDirectory(QString dir, SimOptions options) : dir_(std::move(dir)), options_(std::move(options)) {
+    load_new_definitions();
+    refresh();
+}
+
+void SimDirectory::load_new_definitions() {
+    for (const QString& file : list_files(QStringLiteral("*.VAL"), dir_)) {
+        const QString key = file.left(file.size() - 4).toUpper();
+        if (sims_.count(key)) continue;
+        InterfaceDefinition def;
+        read_interface_definition(IniFile::load(QDir(dir_).filePath(file)), def);
+        sims_[key] = std::make_unique<SimInterface>(def, options_);
+        names_[key] = file;
+    }
+}
+
+bool SimDirectory::refresh() {
+    const QStringList ini_files = list_files(QStringLiteral("zel08.ini"), dir_);
+    QByteArray bytes;
+    if (!ini_files.isEmpty()) {
+        QFile f(QDir(dir_).filePath(ini_files.first()));
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    }
+    if (ini_read_ && bytes == ini_) return false;
+    ini_read_ = true;
+    ini_ = bytes;
+    const QString name = IniFile::parse(bytes).string(u"Parameter", u"IFNAME", QStringLiteral("VX3K"));
+    const QString key = name.toUpper();
+    if (!sims_.count(key)) load_new_definitions();
+    const QString now_key = sims_.count(key) ? key : QString();
+    const bool changed = now_key != key_;
+    key_ = now_key;
+    playing_ = key_.isEmpty() ? QString() : name;
+    return changed;
+}
+
+SimInterface* SimDirectory::active() {
+    const auto it = sims_.find(key_);
+    return it == sims_.end() ? nullptr : it->second.get();
+}
+
+QStringList SimDirectory::definitions() const {
+    QStringList out;
+    for (const auto& [key, file] : names_)
+        out << file;
+    return out;
+}
+
+std::vector<SimInterface::Command> SimDirectory::feed(QByteArrayView bytes) {
+    std::vector<SimInterface::Command> mine;
+    for (auto& [key, sim] : sims_) {
+        std::vector<SimInterface::Command> got = sim->feed(bytes);
+        if (key == key_)
+            mine = std::move(got);
+        else
+            for (const auto& c : got)
+                sim->apply(c);
+    }
+    return mine;
 }
 
 } // namespace zel::sim

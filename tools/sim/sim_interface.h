@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -72,5 +74,41 @@ private:
     long answers_ = 0;
     std::mt19937 rng_{12345};
 };
+
+// Every interface definition (*.VAL) of a working directory played at once: each keeps its own set-up from
+// the one command stream, and the definition zel08.ini names (IFNAME) answers. So the simulator follows the
+// recorder's "Interface laden" without a restart, even when the new set-up arrives before the switch is seen.
+class SimDirectory {
+public:
+    SimDirectory(QString dir, SimOptions options);
+
+    // Reads zel08.ini again when its contents changed (new definition files are loaded then). True when
+    // another definition answers from now on.
+    bool refresh();
+    // The answering definition, nullptr when IFNAME names none of the directory.
+    SimInterface* active();
+    // Name of the answering definition as IFNAME gives it; empty with no active one.
+    QString playing() const { return playing_; }
+    QStringList definitions() const;
+    // Commands completed by the bytes for the answering definition, not yet applied; every other definition
+    // applies its own at once.
+    std::vector<SimInterface::Command> feed(QByteArrayView bytes);
+
+private:
+    void load_new_definitions();
+
+    QString dir_;
+    SimOptions options_;
+    QByteArray ini_;
+    bool ini_read_ = false;
+    std::map<QString, std::unique_ptr<SimInterface>> sims_; // by upper-case base name
+    std::map<QString, QString> names_;                      // upper-case base name -> file name
+    QString key_;
+    QString playing_;
+};
+
+// v with a sign, zero-padded to width characters, with at most decimals digits after the point (fewer when
+// the number is too wide), always with a point whatever the locale.
+QByteArray signed_fixed(double v, int width, int decimals);
 
 } // namespace zel::sim

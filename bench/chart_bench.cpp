@@ -1,0 +1,103 @@
+// Chart drawing costs: the reset, one curve segment, one time-axis label, one repainted column.
+//   bench_chart
+#include "chart/chart.h"
+#include "chart/chart_view.h"
+#include "chart/drawing.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace zel;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_chart";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+struct MainChart {
+    QImage image{671, 391, QImage::Format_RGB32};
+    Canvas canvas{image};
+    ChartSystems charts;
+    MainChart() { charts.define_chart(1, 3, 631, 5, 351, 1, -1); }
+};
+
+void BM_Reset(benchmark::State& state) {
+    app();
+    MainChart c;
+    for (auto _ : state) {
+        clear_white(c.image);
+        draw_frame(c.canvas, c.charts, 1, true, true);
+        draw_scale(c.canvas, c.charts, 1, 10);
+        draw_limit_labels(c.canvas, c.charts, 1);
+    }
+}
+BENCHMARK(BM_Reset);
+
+void BM_CurveSegment(benchmark::State& state) {
+    app();
+    MainChart c;
+    clear_white(c.image);
+    int x = 3;
+    int y = 178;
+    for (auto _ : state) {
+        const int next = (y * 7 + 13) % 346 + 5;
+        draw_line(c.canvas, x, y, x + 1, next);
+        y = next;
+        x = x >= 630 ? 3 : x + 1;
+    }
+}
+BENCHMARK(BM_CurveSegment);
+
+void BM_FarOutSegment(benchmark::State& state) {
+    app();
+    MainChart c;
+    clear_white(c.image);
+    for (auto _ : state)
+        draw_line(c.canvas, 300, 178, 301, c.charts.value_to_y(1, 1e300));
+}
+BENCHMARK(BM_FarOutSegment);
+
+void BM_VerticalLabel(benchmark::State& state) {
+    app();
+    MainChart c;
+    clear_white(c.image);
+    for (auto _ : state)
+        draw_vertical_text(c.canvas, 300, 389, 0, QStringLiteral("12:34"));
+}
+BENCHMARK(BM_VerticalLabel);
+
+// What the screen costs for one new column: the view repaints a 1 x 346 strip of the bitmap.
+void BM_RepaintColumn(benchmark::State& state) {
+    app();
+    MainChart c;
+    clear_white(c.image);
+    ChartView view(c.image, nullptr);
+    view.resize(671, 391);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state)
+        view.repaint(QRect(400, 5, 1, 346));
+}
+BENCHMARK(BM_RepaintColumn);
+
+void BM_RepaintWhole(benchmark::State& state) {
+    app();
+    MainChart c;
+    clear_white(c.image);
+    ChartView view(c.image, nullptr);
+    view.resize(671, 391);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state)
+        view.repaint();
+}
+BENCHMARK(BM_RepaintWhole);
+
+} // namespace
+
+BENCHMARK_MAIN();
