@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,8 +12,6 @@
 #include <QtEndian>
 
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 
 namespace zel {
 namespace {
@@ -21,29 +20,6 @@ const QString kInspectorPrefix = QStringLiteral("Prüfer: ");
 const QString kBatchPrefix = QStringLiteral("Charge: ");
 constexpr qsizetype kPrefixLength = 8;
 constexpr qsizetype kFieldLength = 30;
-
-// Writes a whole file through a temporary file beside it that is then renamed over it, so a failed write
-// leaves the old file as it was. Not flushed to disk one by one: on a busy disk ten flushes made a save take
-// 80 ms, and the recorder samples on while a set is saved.
-bool replace_file(const QString& path, const std::function<bool(QIODevice&)>& write) {
-    const QString temp = path + QStringLiteral(".~tmp");
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    bool ok = write(f) && f.flush();
-    f.close();
-    ok = ok && f.error() == QFileDevice::NoError;
-    if (ok && QFileInfo::exists(path)) f.setPermissions(QFile::permissions(path));
-    std::error_code error;
-    if (ok) std::filesystem::rename(temp.toStdU16String(), path.toStdU16String(), error);
-    if (ok && !error) return true;
-    QFile::remove(temp);
-    return false;
-}
-
-bool replace_text_file(const QString& path, const QStringList& lines) {
-    const QByteArray bytes = encode_lines(lines);
-    return replace_file(path, [&bytes](QIODevice& d) { return d.write(bytes) == bytes.size(); });
-}
 
 // Reads at most max_bytes and max_lines whole lines; nullopt when the file cannot be opened.
 std::optional<QByteArray> read_capped(const QString& path, qint64 max_bytes, qsizetype max_lines) {
@@ -161,14 +137,17 @@ QStringList prepare_comment_lines(const QStringList& current, bool comment_loade
 }
 
 QString save_chart_bitmap(const QImage& chart, const QString& file) {
-    if (!replace_file(native_path(file), [&chart](QIODevice& d) { return chart.save(&d, "BMP"); }))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!chart.save(&buffer, "BMP") || !write_file_atomic(native_path(file), bytes).isEmpty())
         return cannot_create_text(file);
     return {};
 }
 
 QString save_comment_file(const QString& base, const QStringList& lines) {
     const QString name = base + QStringLiteral(".txt");
-    if (!replace_text_file(native_path(name), lines)) return cannot_create_text(name);
+    if (!write_text_lines(native_path(name), lines).isEmpty()) return cannot_create_text(name);
     return {};
 }
 
@@ -177,7 +156,7 @@ QString save_sample_files(const QString& base, const PerChannel<QStringList>& hi
     for (int c = 1; c <= kChannels; ++c) {
         if (!ticked[c] || histories[c].isEmpty()) continue;
         const QString name = sample_file_name(base, c);
-        if (!replace_text_file(native_path(name), histories[c])) return cannot_create_text(name);
+        if (!write_text_lines(native_path(name), histories[c]).isEmpty()) return cannot_create_text(name);
     }
     return {};
 }

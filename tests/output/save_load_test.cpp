@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "output/recording_set.h"
 #include "support/fixtures.h"
+#include "support/write_faults.h"
 #include "ui/txt_inp.h"
 
 #include <QBuffer>
@@ -98,6 +99,25 @@ TEST(CommentFile, InspectorAndBatchAreCharactersNineToThirtyEight) {
         EXPECT_EQ(t.batch, c.batch);
         EXPECT_EQ(t.comment_lines, c.comment);
     }
+}
+
+TEST(SaveFiles, WriteCutShortKeepsTheEarlierFileAndStops) {
+    test::ScratchDir dir;
+    dir.write("run.D2", "earlier\r\n");
+    PerChannel<QStringList> h;
+    h[1] = {"1"};
+    h[2] = QStringList(1000, QStringLiteral("12.345"));
+    h[3] = {"3"};
+    QString error;
+    {
+        test::FileSizeLimit full(4096); // part of the file gets out, the rest does not
+        ASSERT_TRUE(full.ok());
+        error = save_sample_files("run", h, PerChannel<bool>(true));
+    }
+    EXPECT_EQ(error, cannot_create_text("run.D2"));
+    EXPECT_EQ(dir.read("run.D1"), "1\r\n");
+    EXPECT_EQ(dir.read("run.D2"), "earlier\r\n");
+    EXPECT_FALSE(dir.exists("run.D3")) << "the save stops at the first failure";
 }
 
 // --- bitmaps ---
@@ -398,7 +418,8 @@ TEST_F(SaveLoad, FailedSaveStopsAndKeepsWhatWasWrittenBefore) {
         for (const QString& name : c.absent)
             EXPECT_FALSE(scratch.exists(name)) << name.toStdString();
         EXPECT_EQ(scratch.read("run.D4"), "earlier\r\n") << "a channel without data keeps its earlier file";
-        EXPECT_TRUE(QDir(scratch.path()).entryList({"*.~tmp"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(scratch.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "no temporary file left";
         EXPECT_FALSE(memo->Label1->isHidden());
     }
 }
