@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(qt6-base-dev qt6-serialport-dev fonts-liberation libgl-dev)
 tests=false
 [ "${1:-}" = "--tests" ] && tests=true
-$tests && packages+=(libgtest-dev libbenchmark-dev locales)
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

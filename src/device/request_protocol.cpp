@@ -221,6 +221,8 @@ void RequestProtocol::zero() {
 
 void RequestProtocol::begin_print_pause() {
     c_.state.comm_paused = true;
+    // A request already on the line gets its reply before the port goes.
+    c_.clock.wait_ms(200);
     port_close(c_.port);
 }
 

@@ -458,7 +458,8 @@ TEST_F(Protocol, PrintingPausesClosesAndReopensThenRequestsAtOnce) {
     EXPECT_TRUE(printed);
     EXPECT_FALSE(f.protocol.comm_paused);
     EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
-    EXPECT_EQ(clock.take(), "?<CR>") << "one request, right after printing, and no new set-up";
+    EXPECT_EQ(clock.take(), "w200 ?<CR>") << "a 200 ms grace before the port closes, one request right after "
+                                              "printing, and no new set-up";
     EXPECT_TRUE(f.Timer3->isActive());
 }
 
