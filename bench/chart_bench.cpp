@@ -11,14 +11,6 @@ namespace {
 
 using namespace zel;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_chart";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
-
 struct MainChart {
     QImage image{671, 391, QImage::Format_RGB32};
     Canvas canvas{image};
@@ -27,7 +19,6 @@ struct MainChart {
 };
 
 void BM_Reset(benchmark::State& state) {
-    app();
     MainChart c;
     for (auto _ : state) {
         clear_white(c.image);
@@ -39,7 +30,6 @@ void BM_Reset(benchmark::State& state) {
 BENCHMARK(BM_Reset);
 
 void BM_CurveSegment(benchmark::State& state) {
-    app();
     MainChart c;
     clear_white(c.image);
     int x = 3;
@@ -54,7 +44,6 @@ void BM_CurveSegment(benchmark::State& state) {
 BENCHMARK(BM_CurveSegment);
 
 void BM_FarOutSegment(benchmark::State& state) {
-    app();
     MainChart c;
     clear_white(c.image);
     for (auto _ : state)
@@ -63,7 +52,6 @@ void BM_FarOutSegment(benchmark::State& state) {
 BENCHMARK(BM_FarOutSegment);
 
 void BM_VerticalLabel(benchmark::State& state) {
-    app();
     MainChart c;
     clear_white(c.image);
     for (auto _ : state)
@@ -73,7 +61,6 @@ BENCHMARK(BM_VerticalLabel);
 
 // What the screen costs for one new column: the view repaints a 1 x 346 strip of the bitmap.
 void BM_RepaintColumn(benchmark::State& state) {
-    app();
     MainChart c;
     clear_white(c.image);
     ChartView view(c.image, nullptr);
@@ -86,7 +73,6 @@ void BM_RepaintColumn(benchmark::State& state) {
 BENCHMARK(BM_RepaintColumn);
 
 void BM_RepaintWhole(benchmark::State& state) {
-    app();
     MainChart c;
     clear_white(c.image);
     ChartView view(c.image, nullptr);
@@ -99,5 +85,3 @@ void BM_RepaintWhole(benchmark::State& state) {
 BENCHMARK(BM_RepaintWhole);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,7 +2,7 @@
 #include "acquisition/recorder.h"
 #include "app/application.h"
 #include "device/htimer.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "ui/helper.h"
 
 #include <QCheckBox>
@@ -17,24 +17,9 @@ using namespace zel;
 
 namespace {
 
-class RecordWindow : public testing::Test {
+class RecordWindow : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
-
-    TForm1& start() {
-        QByteArray ini = "[Parameter]\r\n";
-        ini += "\r\n[Ports]\r\n";
-        for (int n = 1; n <= 16; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-        dir.write("zel08.ini", ini);
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        TForm1& f = app->form();
-        f.Timer1->stop();
-        return f;
-    }
+    TForm1& start() { return start_recorder(); }
 };
 
 TEST_F(RecordWindow, RecordBoxStartsAndStopsTheSelectedTickSource) {

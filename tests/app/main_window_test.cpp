@@ -5,7 +5,7 @@
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "output/grid2img.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "ui/helper.h"
 #include "ui/txt_inp.h"
 
@@ -24,25 +24,9 @@ using namespace zel;
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
-
-    TForm1& start() {
-        // Should Timer1 fire, the start-up sequence must find no real serial device.
-        QByteArray ini = dir.read("zel08.ini");
-        if (!ini.contains("[Ports]")) {
-            ini += "\r\n[Ports]\r\n";
-            for (int n = 1; n <= 16; ++n)
-                ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-            dir.write("zel08.ini", ini);
-        }
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        return app->form();
-    }
+    TForm1& start() { return start_recorder(false); }
     QByteArray state_with(int interval, const char* flags = "10000000") {
         QByteArray b;
         for (int c = 0; c < 8; ++c)

@@ -2,7 +2,7 @@
 #include "app/state_file.h"
 
 #include "app/application.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "support/write_faults.h"
 
 #include <QDir>
@@ -138,19 +138,9 @@ TEST(StateFile, ReadsNumbersWithBlanksAndTrailingText) {
 }
 
 // A recorder in a scratch folder whose ports lead nowhere; its start-up tick never runs.
-class StateFileOfTheRecorder : public testing::Test {
+class StateFileOfTheRecorder : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
-
-    TForm1& start() {
-        dir.write("zel08.ini", "[Ports]\r\nCOM1=" + dir.file("no-port").toUtf8() + "\r\n");
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        app->form().Timer1->stop();
-        return app->form();
-    }
+    TForm1& start() { return start_recorder(); }
     std::vector<QString> messages() const {
         std::vector<QString> out;
         for (const auto& r : prompts.records)

@@ -4,7 +4,7 @@
 #include "chart/selection.h"
 #include "chart/set_tol.h"
 #include "output/grid2img.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,21 +22,9 @@ constexpr QRgb kBlack = 0xff000000u;
 constexpr QRgb kSilver = 0xffc0c0c0u;
 constexpr QRgb kWhite = 0xffffffffu;
 
-class ChartWindow : public ::testing::Test {
+class ChartWindow : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
-
-    TForm1& start() {
-        QByteArray ini = "[Ports]\r\n";
-        for (int n = 1; n <= 16; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-        dir.write("zel08.ini", ini);
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        return app->form();
-    }
+    TForm1& start() { return start_recorder(false); }
 
     // Answers the limits dialog with two texts and OK.
     void answer_limits(const QString& ut, const QString& ot) {

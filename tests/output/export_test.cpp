@@ -1,7 +1,7 @@
 // Statistics export: file bytes, names, the export directory, the minute tick, the switch and the failures.
 #include "app/application.h"
 #include "output/statistics_export.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "ui/textutil.h"
 
 #include <QCheckBox>
@@ -335,23 +335,9 @@ TEST(ExportTick, ExportsOnEveryPeriodthTickAndOnlyAnExportResets) {
 }
 
 // The export as the main window runs it.
-class ExportWindow : public testing::Test {
+class ExportWindow : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
-
-    TForm1& start() {
-        QByteArray ini = "[Ports]\r\n";
-        for (int n = 1; n <= 16; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-        dir.write("zel08.ini", ini);
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        TForm1& f = app->form();
-        f.Timer1->stop();
-        return f;
-    }
+    TForm1& start() { return start_recorder(); }
     QLabel* label(TForm1& f, const char* name) { return f.findChild<QLabel*>(QLatin1String(name)); }
 };
 
