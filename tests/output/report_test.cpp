@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "output/recording_set.h"
 #include "output/report.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "ui/txt_inp.h"
 
 #include <QComboBox>
@@ -241,22 +241,13 @@ TEST_F(Report, LogoFoundWhateverItsCase) {
 
 // --- through the main window ---
 
-class PrintButton : public testing::Test {
+class PrintButton : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
     TForm1* f = nullptr;
 
     void SetUp() override {
-        QByteArray ini = "[Ports]\r\n";
-        for (int n = 1; n <= 16; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-        dir.write("zel08.ini", ini);
         solid({40, 30}, Qt::green).save(dir.file("LOGO.BMP"), "BMP");
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        f = &app->form();
+        f = &start_recorder(false);
         f->output.use_default_printer = false;
         f->Combo1->setCurrentText("Anna");
         f->Edit1->setText("B7");

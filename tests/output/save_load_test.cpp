@@ -1,7 +1,7 @@
 // Tests: saving a recording and loading it back, the comment-line rules and the files a load refuses.
 #include "app/application.h"
 #include "output/recording_set.h"
-#include "support/fixtures.h"
+#include "support/recorder_fixture.h"
 #include "support/write_faults.h"
 #include "ui/txt_inp.h"
 
@@ -207,22 +207,13 @@ TEST(LoadBitmap, CopiesFromOneOneWithoutScaling) {
 
 // --- through the main window ---
 
-class SaveLoad : public testing::Test {
+class SaveLoad : public test::RecorderTest {
 protected:
-    test::ScratchDir dir;
-    test::ScriptedPrompts prompts;
-    test::FakeClock clock;
-    std::unique_ptr<Zel08App> app;
     TForm1* f = nullptr;
     Ttxt_input* memo = nullptr;
 
     void SetUp() override {
-        QByteArray ini = "[Ports]\r\n";
-        for (int n = 1; n <= 16; ++n)
-            ini += "COM" + QByteArray::number(n) + "=" + dir.file("no-port").toUtf8() + "\r\n";
-        dir.write("zel08.ini", ini);
-        app = std::make_unique<Zel08App>(Seams{prompts, clock, dir.path()});
-        f = &app->form();
+        f = &start_recorder(false);
         memo = app->windows.txt_input;
         f->chart_bitmap = pattern(671, 391, 3);
         f->Combo1->setCurrentText(QStringLiteral("Anna Müller"));
