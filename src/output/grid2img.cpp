@@ -118,7 +118,7 @@ void read_grid_values(GridDiagram& d, const QStringList& texts, const GridScale&
     double smallest = std::numeric_limits<double>::infinity();
     double largest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < n; ++i) {
-        const double v = text_to_real(remove_blanks(normalise_decimal(texts[i]))).value_or(0.0);
+        const double v = text_to_real(clean_number_text(texts[i])).value_or(0.0);
         d.x[static_cast<std::size_t>(i)] = i;
         d.y[static_cast<std::size_t>(i)] = v;
         smallest = std::min(smallest, v);

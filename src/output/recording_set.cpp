@@ -105,14 +105,6 @@ bool bitmap_header_fits(QFile& f) {
 
 } // namespace
 
-QString cannot_create_text(const QString& file) {
-    return QStringLiteral("Kann Datei %1 nicht erstellen").arg(file);
-}
-
-QString cannot_open_text(const QString& file) {
-    return QStringLiteral("Kann Datei %1 nicht öffnen").arg(file);
-}
-
 QString with_bitmap_extension(const QString& file_name) {
     if (file_name.isEmpty() || !QFileInfo(native_path(file_name)).suffix().isEmpty()) return file_name;
     return file_name + QStringLiteral(".bmp");

@@ -1,6 +1,7 @@
 // Saved recordings: the chart bitmap, the text file with inspector, batch and comment, one sample file per channel.
 #pragma once
 #include "platform/per_channel.h"
+#include "platform/textfile.h"
 
 #include <QImage>
 #include <QString>
@@ -31,8 +32,6 @@ inline const QString kSaveDefaultName = QStringLiteral("zel08.bmp");
 inline const QString kOpenFilter = QStringLiteral("Bitmap-Dateien (*.BMP *.bmp)");
 inline const QString kOpenDefaultName = QStringLiteral("ZEL08.BMP");
 
-QString cannot_create_text(const QString& file);
-QString cannot_open_text(const QString& file);
 inline const QString kInvalidBitmapText = QStringLiteral("Bitmap ist ungültig");
 
 // The chosen file name with ".bmp" appended when its last part has no extension, as the save dialog's default

@@ -59,7 +59,7 @@ QString create_fresh(const QString& directory, const QString& extension, const Q
         const QFileInfo taken(path);
         if (!taken.exists() && !taken.isSymLink()) return file_error_text(error, path);
     }
-    return QStringLiteral("Kann Datei %1 nicht erstellen").arg(prefix + time_code(now) + extension);
+    return cannot_create_text(prefix + time_code(now) + extension);
 }
 
 } // namespace
@@ -127,7 +127,7 @@ QByteArray trf_value_bytes(const QString& characteristic_name, double value) {
 }
 
 double export_value(const QString& display_text) {
-    return text_to_real(remove_blanks(normalise_decimal(display_text))).value_or(0.0);
+    return text_to_real(clean_number_text(display_text)).value_or(0.0);
 }
 
 QString export_path(const QString& directory, const QString& base_name, const QString& extension) {
@@ -159,7 +159,7 @@ QString append_trf_value(const ExportState& state, int channel, double value) {
     QFile file(export_path(state.export_directory, state.trf_base_name, QStringLiteral(".TRF")));
     if (state.trf_base_name.isEmpty() ||
         !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return QStringLiteral("Kann Datei %1 nicht öffnen").arg(file.fileName());
+        return cannot_open_text(file.fileName());
     return write_all(file, trf_value_bytes(state.characteristics[channel].name, value));
 }
 

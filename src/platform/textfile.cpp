@@ -48,14 +48,20 @@ std::optional<QStringList> read_text_lines(const QString& path) {
     return decode_lines(f.readAll());
 }
 
-namespace {
+QString cannot_create_text(const QString& file) {
+    return QStringLiteral("Kann Datei %1 nicht erstellen").arg(file);
+}
+
+QString cannot_open_text(const QString& file) {
+    return QStringLiteral("Kann Datei %1 nicht öffnen").arg(file);
+}
 
 // The runtime's German texts for what went wrong; the rest (a full disk, a file-size limit, an I/O error)
 // means the file could not be made as asked.
-QString error_text(int error, const QString& path) {
+QString file_error_text(int error, const QString& path) {
 #ifdef Q_OS_WIN
     Q_UNUSED(error);
-    return QStringLiteral("Kann Datei %1 nicht erstellen").arg(path);
+    return cannot_create_text(path);
 #else
     switch (error) {
     case EACCES:
@@ -69,12 +75,10 @@ QString error_text(int error, const QString& path) {
     case ENAMETOOLONG:
         return QStringLiteral("Ungültiger Dateiname");
     default:
-        return QStringLiteral("Kann Datei %1 nicht erstellen").arg(path);
+        return cannot_create_text(path);
     }
 #endif
 }
-
-} // namespace
 
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
@@ -86,14 +90,15 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
         return QFileInfo(target).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
                                                 : QStringLiteral("Ungültiger Dateiname");
     }
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) return error_text(0, path);
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) return file_error_text(0, path);
     return {};
 #else
     const QByteArray native = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(native.constData(), &old) == 0;
     // Replacing a file the user may not write would silently undo its protection.
-    if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0) return error_text(errno, path);
+    if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0)
+        return file_error_text(errno, path);
 
     const QFileInfo target_info(target);
     const QByteArray stem =
@@ -103,16 +108,16 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return error_text(errno, path);
+        if (fd < 0 && errno != EEXIST) return file_error_text(errno, path);
     }
-    if (fd < 0) return error_text(EEXIST, path);
+    if (fd < 0) return file_error_text(EEXIST, path);
 
     // Every step must succeed before the old file is given up: a write cut short by a full disk or a size
     // limit, a failed flush to the device, or a failed close each keep the old file.
     auto fail = [&](int error) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.constData());
-        return error_text(error, path);
+        return file_error_text(error, path);
     };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     for (qsizetype done = 0; done < bytes.size();) {
@@ -134,10 +139,6 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     }
     return {};
 #endif
-}
-
-QString file_error_text(int error, const QString& path) {
-    return error_text(error, path);
 }
 
 QString write_text_lines(const QString& path, const QStringList& lines) {

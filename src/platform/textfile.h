@@ -21,6 +21,9 @@ std::optional<QStringList> read_text_lines(const QString& path);
 // on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname",
 // "Kann Datei <path> nicht erstellen").
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
+// The runtime's German error texts, the same wherever a file fails.
+QString cannot_create_text(const QString& file); // "Kann Datei <file> nicht erstellen"
+QString cannot_open_text(const QString& file);   // "Kann Datei <file> nicht öffnen"
 // The runtime's text for the system error number `error` (errno) met on the file at path.
 QString file_error_text(int error, const QString& path);
 QString write_text_lines(const QString& path, const QStringList& lines);
