@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace zel {
@@ -54,60 +53,6 @@ void draw_background_text(QImage& image, int picture_width) {
     canvas.brush = Qt::NoBrush;
     text_out(canvas, picture_width / 2 - 100, 50, QStringLiteral("Testmodul"));
 }
-
-// One-pixel lines that leave out their end pixel, so the segments of a polyline meet without overlap and
-// the pixels do not depend on a rasteriser's cap rules. Only the part inside the bitmap is walked, so a
-// segment far outside costs no more than one across it.
-class LineDrawer {
-public:
-    explicit LineDrawer(QImage& image)
-        : bits_(image.bits()), stride_(image.bytesPerLine()), w_(image.width()), h_(image.height()) {}
-
-    void line(int x1, int y1, int x2, int y2, const QColor& colour) {
-        const QRgb c = colour.rgb();
-        const std::int64_t dx = std::int64_t(x2) - x1;
-        const std::int64_t dy = std::int64_t(y2) - y1;
-        if (std::abs(dx) >= std::abs(dy))
-            walk(x1, y1, dx, dy, w_, [&](std::int64_t major, std::int64_t minor) { plot(major, minor, c); });
-        else
-            walk(y1, x1, dy, dx, h_, [&](std::int64_t major, std::int64_t minor) { plot(minor, major, c); });
-    }
-
-private:
-    // Steps i = 0 .. |d_major| - 1 along the major axis, each with the nearest minor coordinate.
-    template <class Plot>
-    static void walk(std::int64_t major0, std::int64_t minor0, std::int64_t d_major, std::int64_t d_minor, int extent,
-                     Plot plot) {
-        const std::int64_t n = std::abs(d_major);
-        if (n == 0) return;
-        const std::int64_t step = d_major > 0 ? 1 : -1;
-        std::int64_t lo = 0;
-        std::int64_t hi = n - 1;
-        if (step > 0) {
-            lo = std::max<std::int64_t>(lo, -major0);
-            hi = std::min<std::int64_t>(hi, extent - 1 - major0);
-        } else {
-            lo = std::max<std::int64_t>(lo, major0 - (extent - 1));
-            hi = std::min<std::int64_t>(hi, major0);
-        }
-        for (std::int64_t i = lo; i <= hi; ++i) {
-            const std::int64_t num = 2 * i * d_minor + n;
-            const std::int64_t den = 2 * n;
-            const std::int64_t q = num >= 0 ? num / den : -((-num + den - 1) / den);
-            plot(major0 + step * i, minor0 + q);
-        }
-    }
-
-    void plot(std::int64_t x, std::int64_t y, QRgb c) {
-        if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-        reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = c;
-    }
-
-    uchar* bits_;
-    qsizetype stride_;
-    int w_;
-    int h_;
-};
 
 } // namespace
 
@@ -152,22 +97,26 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
     const int sx = level_step(W - 70);
     const int sy = level_step(H - 70);
     image.fill(Qt::white);
-    LineDrawer lines(image);
-    lines.line(left, top, right, top, kFrameColour);
-    lines.line(left, top, left, bottom, kFrameColour);
-    lines.line(right, top, right, bottom, kFrameColour);
-    lines.line(left, bottom, right, bottom, kFrameColour);
     Canvas canvas(image); // Arial 8 point, black, on white
+    // The chart's lines: no end pixel, clipped to the bitmap however far off a point is mapped.
+    auto line = [&canvas](int x1, int y1, int x2, int y2, const QColor& colour) {
+        canvas.pen.setColor(colour);
+        draw_line(canvas, x1, y1, x2, y2);
+    };
+    line(left, top, right, top, kFrameColour);
+    line(left, top, left, bottom, kFrameColour);
+    line(right, top, right, bottom, kFrameColour);
+    line(left, bottom, right, bottom, kFrameColour);
     for (int k = 0; k <= 20; ++k) {
         const int y = bottom - k * sy;
         text_out(canvas, 2, y - 4, format_number(0, 3, d.ymin + k * (d.ymax - d.ymin) * 0.05));
-        lines.line(left, y, left - 5, y, Qt::black);
-        if (k >= 1) lines.line(left, y, right, y, kGridColour);
+        line(left, y, left - 5, y, Qt::black);
+        if (k >= 1) line(left, y, right, y, kGridColour);
     }
     for (int k = 0; k <= 20; ++k) {
         const int x = left + k * sx;
         draw_rotated_text(canvas, x + 4, H - 42, 2700, format_number(0, 3, d.xmin + k * (d.xmax - d.xmin) * 0.05));
-        lines.line(x, bottom, x, bottom + 5, Qt::black);
+        line(x, bottom, x, bottom + 5, Qt::black);
     }
     draw_background_text(image, picture_width);
     if (d.n() > 2) {
@@ -176,7 +125,7 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
         auto px = [&](std::size_t i) { return round_even((d.x[i] - d.xmin) * xscale) + left; };
         auto py = [&](std::size_t i) { return bottom - round_even((d.y[i] - d.ymin) * yscale); };
         for (std::size_t i = 0; i + 1 < d.y.size(); ++i)
-            lines.line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
+            line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
     }
     if (text_on_top) draw_background_text(image, picture_width);
 }
