@@ -59,10 +59,7 @@ QString absolute_name(const QString& name) {
 } // namespace
 
 int round_half_even(double value) {
-    const double lower = std::floor(value);
-    const double fraction = value - lower;
-    const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0);
-    return static_cast<int>(up ? lower + 1 : lower);
+    return static_cast<int>(std::nearbyint(value)); // the default rounding mode: halves to even
 }
 
 PageGeometry PageGeometry::of(const QPaintDevice& device) {
