@@ -39,10 +39,7 @@ void TForm1::Timer6Timer() {
     }
     input.characteristic_count = channels.characteristic_count;
     // Timer6 keeps running after a failure: the next export is tried one period later.
-    if (const QString error = run_export(export_state, input, seams().clock); !error.isEmpty()) {
-        seams().prompts.message(this, windowTitle(), error);
-        return;
-    }
+    if (report_error(run_export(export_state, input, seams().clock))) return;
     Label18->setText(QString::number(export_state.export_count));
 }
 

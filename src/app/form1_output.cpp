@@ -23,17 +23,6 @@
 #include <exception>
 
 namespace zel {
-namespace {
-
-// Shows a non-empty error in the standard error box; true when there was one.
-bool failed(TForm1& form, const QString& error) {
-    if (error.isEmpty()) return false;
-    form.seams().prompts.message(&form, form.windowTitle(), error);
-    return true;
-}
-
-} // namespace
-
 void TForm1::connect_output_handlers() {
     connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
@@ -45,7 +34,7 @@ void TForm1::BitBtn7Click() {
     const QString chosen = with_bitmap_extension(
         seams().prompts.save_file(this, QStringLiteral("Speichern unter"), kSaveFilter, kSaveDefaultName));
     if (chosen.isEmpty()) return;
-    if (failed(*this, save_chart_bitmap(chart_bitmap, chosen))) return;
+    if (report_error(save_chart_bitmap(chart_bitmap, chosen))) return;
     const QString base = recording_base_name(chosen);
     set_status(4, base);
 
@@ -54,13 +43,13 @@ void TForm1::BitBtn7Click() {
         prepare_comment_lines(dialog.lines(), output.comment_loaded, Combo1->currentText(), Edit1->text()));
     dialog.Label1->hide();
     const auto show_hint = qScopeGuard([&dialog] { dialog.Label1->show(); });
-    if (seams().prompts.exec(dialog) == QDialog::Accepted && failed(*this, save_comment_file(base, dialog.lines())))
+    if (seams().prompts.exec(dialog) == QDialog::Accepted && report_error(save_comment_file(base, dialog.lines())))
         return;
     if (!seams().prompts.confirm(this, windowTitle(), QStringLiteral("Daten auch speichern"))) return;
     PerChannel<bool> ticked(false);
     for (int c = 1; c <= kChannels; ++c)
         ticked[c] = channel_check[c]->isChecked();
-    failed(*this, save_sample_files(base, history.channel_history, ticked));
+    report_error(save_sample_files(base, history.channel_history, ticked));
 }
 
 void TForm1::BitBtn8Click() {
@@ -68,7 +57,7 @@ void TForm1::BitBtn8Click() {
     if (chosen.isEmpty()) return;
     LoadResult loaded = read_recording(chosen);
     if (!loaded.set) {
-        failed(*this, loaded.error);
+        report_error(loaded.error);
         return;
     }
     LoadedRecording& set = *loaded.set;
@@ -124,7 +113,7 @@ void TForm1::BitBtn3Click() {
         }
         Button2->setFocus();
     });
-    failed(*this, error);
+    report_error(error);
 }
 
 void TForm1::Button13Click() {

@@ -43,7 +43,7 @@ public:
     void start_rerequest_timer() override {
         if (!f_.Timer3->isActive()) f_.Timer3->start();
     }
-    void port_error(const QString& text) override { f_.seams().prompts.message(&f_, f_.windowTitle(), text); }
+    void port_error(const QString& text) override { f_.report_error(text); }
     void show_monitor() override {
         if (TRS232SERVICE* m = monitor()) m->show();
     }
@@ -98,8 +98,7 @@ void TForm1::BitBtn4Click() {
     TSelIfDlg& chooser = *windows()->SelIfDlg;
     chooser.set_prompts(&seams().prompts);
     if (seams().prompts.exec(chooser) == QDialog::Accepted) {
-        if (const QString error = write_interface_name(settings_file_path(), settings.if_name); !error.isEmpty())
-            seams().prompts.message(this, windowTitle(), error);
+        report_error(write_interface_name(settings_file_path(), settings.if_name));
         channels.interface_loaded = true;
         p.change_interface(settings.if_name);
         set_displays();

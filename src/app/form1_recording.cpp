@@ -52,12 +52,12 @@ public:
             f_.Timer4->stop();
     }
     void clear_record_box() override { f_.CheckBox9->setChecked(false); }
-    void file_error(const QString& text) override { f_.seams().prompts.message(&f_, f_.windowTitle(), text); }
+    void file_error(const QString& text) override { f_.report_error(text); }
     void show_message(const QString& text) override {
         if (f_.windows() && f_.windows()->helper_form)
             f_.windows()->helper_form->show_message(text);
         else
-            f_.seams().prompts.message(&f_, f_.windowTitle(), text);
+            f_.report_error(text);
     }
     QString caption(int index) const override { return f_.caption_list(index); }
 

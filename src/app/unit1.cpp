@@ -295,6 +295,12 @@ void TForm1::show_display_text(int channel, const QString& text) {
     channel_label[channel]->setText(text);
 }
 
+bool TForm1::report_error(const QString& error) {
+    if (error.isEmpty()) return false;
+    seams_.prompts.message(this, windowTitle(), error);
+    return true;
+}
+
 void TForm1::set_status(int panel, const QString& text) {
     if (status_texts_.set(panel, text) && !frame_timer->isActive()) frame_timer->start();
 }
@@ -362,7 +368,7 @@ void TForm1::save_config() {
     const StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
     const QString error = write_state_file(v);
     // A full disk or a read-only directory must not cost the operator's settings unnoticed.
-    if (!error.isEmpty()) seams_.prompts.message(this, windowTitle(), error);
+    report_error(error);
 }
 
 bool TForm1::no_save_marker_exists() const {

@@ -138,6 +138,9 @@ public:
     void show_display_text(int channel, const QString& text);
 
     // Current at once, on the screen with the next frame.
+    // Shows a non-empty error in the standard error box, titled like the window; true when there was one.
+    bool report_error(const QString& error);
+
     void set_status(int panel, const QString& text);
     QString status(int panel) const;
     // Hands the texts changed since the last frame to their labels.
