@@ -259,7 +259,7 @@ void TForm1::connect_handlers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(Timer6, &QTimer::timeout, this, &TForm1::Timer6Timer);
-    connect(frame_timer, &QTimer::timeout, this, &TForm1::repaint_texts);
+    connect(frame_timer, &QTimer::timeout, this, &TForm1::repaint_frame);
     connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     for (int i = 1; i <= kChannels; ++i)
@@ -309,7 +309,7 @@ QString TForm1::status(int panel) const {
     return status_texts_.pending(panel) ? status_texts_.text(panel) : status_panels[panel]->text();
 }
 
-void TForm1::repaint_texts() {
+void TForm1::repaint_frame() {
     for (int c : display_texts_.take_changed())
         channel_label[c]->setText(display_texts_.text(c));
     for (int i : status_texts_.take_changed())

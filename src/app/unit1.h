@@ -137,14 +137,14 @@ public:
     // Operator actions: on the screen at once.
     void show_display_text(int channel, const QString& text);
 
-    // Current at once, on the screen with the next frame.
     // Shows a non-empty error in the standard error box, titled like the window; true when there was one.
     bool report_error(const QString& error);
 
+    // Current at once, on the screen with the next frame.
     void set_status(int panel, const QString& text);
     QString status(int panel) const;
-    // Hands the texts changed since the last frame to their labels.
-    void repaint_texts();
+    // Hands the texts changed since the last frame to their labels and the chart's changed part to img1.
+    void repaint_frame();
     QTimer* frame_timer = nullptr; // at most one repaint of texts and chart per frame
 
     // --- start-up and ending ---

@@ -296,7 +296,7 @@ TEST_F(Protocol, RepliesAreReadableAtOnceAndPaintedOncePerFrame) {
     reply("01A+4\r");
     f.enable_displays(1);
     EXPECT_EQ(f.channel_label[1]->text(), "");
-    f.repaint_texts();
+    f.repaint_frame();
     EXPECT_EQ(f.channel_label[1]->text(), "");
     EXPECT_EQ(f.display_text(1), "");
 }
