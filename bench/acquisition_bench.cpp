@@ -3,11 +3,11 @@
 //   bench_acquisition --benchmark_filter=Window     the whole main window tick, repaint bookkeeping included
 #include "acquisition/recorder.h"
 #include "app/application.h"
-#include "app/settings.h"
 #include "chart/chart.h"
 #include "device/protocol_state.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>

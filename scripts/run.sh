@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the recorder and starts it in a working directory (default: run/ beside the sources) that holds the
-# example files. When zel08.ini there maps no device to the interface's port, the interface simulator is
-# started and wired in, so live values show at once.
+# example files; a new one starts as the demo of demo/. When zel08.ini there maps no device to the interface's
+# port, the interface simulator is started and wired in, so live values show at once.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -12,8 +12,14 @@ cmake --build "$here/build" -j"$(nproc)" --target "${targets[@]}"
 
 workdir=${ZEL08_WORKDIR:-$here/run}
 mkdir -p "$workdir"
-# Copy the examples without overwriting what the operator changed.
+first_use=false
+[ -z "$(ls "$workdir" | grep -i -x zel08.ini || true)" ] && first_use=true
+# A new working directory starts as the demo (eight channels, all on); the examples fill in the rest. Nothing
+# the operator changed is overwritten.
+$first_use && cp -rn "$here/demo/." "$workdir/"
 cp -rn "$here/examples/." "$workdir/"
+# The statistics export writes into ascii/ (asc_pfad.cfg's default) and stops when it is missing.
+$first_use && mkdir -p "$workdir/ascii"
 cd "$workdir"
 
 sim_pid=""

@@ -1,11 +1,11 @@
 // The sampling cycle and the recording around it.
 #include "acquisition/recorder.h"
 
-#include "app/settings.h"
 #include "chart/chart.h"
 #include "chart/drawing.h"
 #include "device/protocol_state.h"
 #include "platform/clock.h"
+#include "settings/settings.h"
 #include "ui/textutil.h"
 
 #include <QFontMetrics>

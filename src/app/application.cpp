@@ -1,3 +1,4 @@
+// Process start: creates the eight windows once, in their order, and hands them to the main window.
 #include "app/application.h"
 
 #include "app/chanels.h"

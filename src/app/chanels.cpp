@@ -1,3 +1,4 @@
+// The channels dialog "Kanäle": one check box per channel, those the interface lacks greyed out.
 #include "app/chanels.h"
 
 #include "ui/strload.h"

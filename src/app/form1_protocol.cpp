@@ -1,11 +1,12 @@
+// The main window's request-cycle handlers: start-up, request timers, replies, interface, channels, zero, print pause.
 #include "app/application.h"
 #include "app/chanels.h"
-#include "app/settings.h"
 #include "device/request_protocol.h"
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "device/serialdrv.h"
 #include "platform/prompts.h"
+#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QFrame>

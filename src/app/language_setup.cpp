@@ -1,3 +1,4 @@
+// Language set-up: captions of the translatable windows from the chosen language folder, and the inspector list.
 #include "app/unit1.h"
 
 #include "app/application.h"

@@ -1,11 +1,15 @@
+// Process entry: the Qt application, the window font, the real prompts and clock, the recorder's windows.
 #include "app/application.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/qt_translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Message boxes and file dialogs in the system's language, as on the bench PC.
+    zel::install_qt_translations();
     // The design's windows are laid out for this face and size.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);

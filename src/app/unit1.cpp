@@ -1,3 +1,4 @@
+// The main window TForm1: its controls, start-up and exit, the state file and the channel displays.
 #include "app/unit1.h"
 
 #include "app/application.h"

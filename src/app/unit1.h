@@ -2,7 +2,6 @@
 #include "acquisition/channel_history.h"
 #include "acquisition/sampling_state.h"
 #include "app/app_state.h"
-#include "app/settings.h"
 #include "chart/chart.h"
 #include "chart/chart_limits.h"
 #include "chart/chart_view.h"
@@ -12,6 +11,7 @@
 #include "output/output_state.h"
 #include "output/statistics_export.h"
 #include "platform/per_channel.h"
+#include "settings/settings.h"
 #include "ui/screen_texts.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
 // The sampling cycle and the recording files, driven tick by tick without the main window.
 #include "acquisition/recorder.h"
-#include "app/settings.h"
 #include "chart/chart.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
+#include "settings/settings.h"
 #include "support/fixtures.h"
 #include "support/write_faults.h"
 #include "ui/textutil.h"

@@ -4,12 +4,14 @@
 #include "chart/set_tol.h"
 #include "device/sel_if.h"
 #include "platform/inifile.h"
+#include "platform/qt_translations.h"
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 #include "ui/strload.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,8 +42,10 @@ void copy_tree(const QString& from, const QString& to) {
     }
 }
 
-// A recorder started in a scratch folder with the given LANGUAGE, its start-up tick not yet run.
+// A recorder started in a scratch folder with the given LANGUAGE, its start-up tick not yet run. Qt's German
+// catalog is installed as on a German desktop: the captions must still be the language files' own.
 struct Recorder {
+    QTranslator* qt_german = install_qt_translations(QLocale(QLocale::German, QLocale::Germany));
     test::ScratchDir scratch;
     test::ScriptedPrompts prompts;
     test::FakeClock clock;
@@ -53,6 +58,13 @@ struct Recorder {
         app = std::make_unique<Zel08App>(Seams{prompts, clock, scratch.path()});
         form().Timer1->stop();
     }
+    ~Recorder() {
+        app.reset();
+        QCoreApplication::removeTranslator(qt_german);
+        delete qt_german;
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
     TForm1& form() { return app->form(); }
     Zel08Windows& windows() { return app->windows; }
     QStringList checks() {
@@ -91,6 +103,7 @@ class LanguageSetup : public testing::TestWithParam<LanguageCase> {};
 TEST_P(LanguageSetup, TranslatesTheFourWindows) {
     const LanguageCase& c = GetParam();
     Recorder r(c.language);
+    ASSERT_NE(r.qt_german, nullptr) << "is qt6-translations-l10n installed?";
     const QStringList titles_before = r.titles();
     r.form().language_setup();
     EXPECT_EQ(r.checks(), numbered(c.check_word));

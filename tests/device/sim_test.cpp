@@ -1,5 +1,6 @@
 // The interface simulator's logic, and the recorder talking to it over a pseudo-terminal.
 #include "app/application.h"
+#include "chart/chart_limits.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
@@ -9,8 +10,11 @@
 #include "pty.h"
 #include "sim_interface.h"
 #include "support/fixtures.h"
+#include "ui/textutil.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -19,8 +23,11 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace zel {
@@ -117,11 +124,46 @@ TEST(SimInterface, WaveformShapes) {
     EXPECT_NEAR(Waveform::parse("sine:3:4")->at(1, rng), 3.0, 1e-9);
     EXPECT_DOUBLE_EQ(Waveform::parse("step:0:5:2")->at(0.5, rng), 0.0);
     EXPECT_DOUBLE_EQ(Waveform::parse("step:0:5:2")->at(1.5, rng), 5.0);
+    for (const auto& [t, v] : {std::pair{0.0, 1.0}, {1.0, 3.0}, {2.0, 1.0}, {3.0, -1.0}, {3.5, 0.0}, {9.0, 3.0}})
+        EXPECT_NEAR(Waveform::parse("triangle:2:4:1")->at(t, rng), v, 1e-9) << "triangle at " << t;
     const double n = Waveform::parse("noise:1:10")->at(0, rng);
     EXPECT_GE(n, 9.0);
     EXPECT_LE(n, 11.0);
-    for (const char* bad : {"", "constant", "sine:x", "square:1", "step:1", "constant:1:2"})
+    for (const char* bad : {"", "constant", "sine:x", "square:1", "step:1", "constant:1:2", "triangle:1:2:3:4"})
         EXPECT_FALSE(Waveform::parse(bad).has_value()) << bad;
+}
+
+// A new user's first recording: every default curve inside the chart's default band, none a copy of another.
+TEST(SimInterface, DefaultWavesFitTheDefaultChartBand) {
+    const ChartLimits band;
+    const auto waves = sim::default_waves();
+    std::mt19937 rng(7);
+    std::vector<double> spans;
+    std::set<Waveform::Kind> kinds;
+    std::set<double> periods;
+    for (int c = 1; c <= 8; ++c) {
+        const Waveform& w = waves[static_cast<std::size_t>(c)];
+        double low = 1e9, high = -1e9;
+        for (int i = 0; i <= 200000; ++i) { // ten minutes at 3 ms
+            const double v = w.at(i * 0.003, rng);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        // A curve on the frame line is lost in it: keep a margin of 5 % of the band.
+        const double margin = 0.05 * (band.upper_limit[1] - band.lower_limit[1]) / 2;
+        EXPECT_GE(low, band.lower_limit[1] + margin - 1e-9) << "channel " << c;
+        EXPECT_LE(high, band.upper_limit[1] - margin + 1e-9) << "channel " << c;
+        for (std::size_t other = 0; other < spans.size(); ++other)
+            EXPECT_GT(std::abs(spans[other] - (high - low)), 0.05) << "channels " << other + 1 << " and " << c;
+        spans.push_back(high - low);
+        if (w.kind != Waveform::Kind::Noise && w.kind != Waveform::Kind::Constant)
+            EXPECT_TRUE(periods.insert(w.b).second) << "channel " << c << " repeats a period";
+        if (c > 1) EXPECT_NE(w.kind, waves[static_cast<std::size_t>(c - 1)].kind) << "channel " << c;
+        kinds.insert(w.kind);
+    }
+    EXPECT_GE(kinds.size(), 5u);
+    // What the program plays without --wave.
+    EXPECT_EQ(SimOptions{}.waves[3].kind, waves[3].kind);
 }
 
 TEST(SimInterface, NumbersKeepTheirPointAndWidth) {
@@ -324,6 +366,55 @@ TEST(RecorderWithSimulator, FollowsEveryShippedDefinitionTheOperatorLoads) {
             << qPrintable(name) << ": " << qPrintable(f.display_text(1)) << " " << qPrintable(f.display_text(2));
     }
     EXPECT_EQ(prompts.records.size(), std::size_t(order.size())) << "no error box on the way";
+}
+
+// The working directory run.sh makes on first use: the demo, then the examples where the demo has no file. With
+// the simulator's own waveforms all eight channels are on and every value lies inside the chart's band.
+TEST(RecorderWithSimulator, DemoShowsEightChannelsInsideTheChart) {
+    test::ScratchDir scratch;
+    test::ScriptedPrompts prompts;
+    test::FakeClock clock;
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    for (const char* seed : {"demo", "examples"}) {
+        const QDir root(QStringLiteral(ZEL08_SOURCE_DIR "/") + QLatin1String(seed));
+        QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString target = scratch.file(root.relativeFilePath(it.next()));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(it.filePath(), target); // no overwrite, as cp -n
+        }
+    }
+    QFile ini(scratch.file("zel08.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\r\n[Ports]\r\nCOM1=" + pty.path().toLatin1() + "\r\n");
+    ini.close();
+    SimPeer peer(pty, scratch.path(), SimOptions{});
+    Zel08App app(Seams{prompts, clock, scratch.path()});
+    TForm1& f = app.form();
+    f.Timer1->stop();
+    f.Timer1Timer();
+    EXPECT_EQ(f.settings.if_name, QStringLiteral("VX8K"));
+    EXPECT_EQ(f.if_def.CNTCH, 8);
+    auto shown = [&](int c) { return text_to_real(f.display_text(c)); };
+    ASSERT_TRUE(test::pump_until(
+        [&] {
+            if (!f.Timer2->isActive() && !f.Timer3->isActive()) f.Timer2->start();
+            for (int c = 1; c <= 8; ++c)
+                if (!shown(c)) return false;
+            return true;
+        },
+        5000))
+        << qPrintable(f.display_text(8));
+    for (int c = 1; c <= 8; ++c) {
+        EXPECT_TRUE(f.channel_check[c]->isChecked()) << c;
+        EXPECT_EQ(f.channels.channel_enabled[c], 1) << c;
+        EXPECT_GT(*shown(c), f.limits.lower_limit[1]) << c;
+        EXPECT_LT(*shown(c), f.limits.upper_limit[1]) << c;
+    }
+    EXPECT_EQ(f.limits.lower_limit[1], -1.0);
+    EXPECT_EQ(f.limits.upper_limit[1], 1.0);
+    EXPECT_TRUE(prompts.records.empty()) << "no error box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderWithSimulator,

@@ -134,8 +134,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption wave(
         QStringLiteral("wave"),
         QStringLiteral("Waveform of channel C: C=constant:V | ramp:SLOPE[:PERIOD[:OFFSET]] | "
-                       "sine:AMP[:PERIOD[:OFFSET]] | noise:AMP[:OFFSET] | step:LOW:HIGH[:PERIOD]. "
-                       "Times in s. Repeatable. Default: channel c is sine:c:(10+c)."),
+                       "sine:AMP[:PERIOD[:OFFSET]] | triangle:AMP[:PERIOD[:OFFSET]] | noise:AMP[:OFFSET] | "
+                       "step:LOW:HIGH[:PERIOD]. Times in s. Repeatable. Default: eight different shapes inside "
+                       "-1..+1, the chart's default band."),
         QStringLiteral("C=shape"));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Wait this long before each answer."),
                                    QStringLiteral("ms"), QStringLiteral("0"));
@@ -159,8 +160,6 @@ int main(int argc, char* argv[]) {
     cli.process(app);
 
     SimOptions options;
-    for (int c = 1; c <= 8; ++c)
-        options.waves[static_cast<std::size_t>(c)] = Waveform{Waveform::Kind::Sine, double(c), 10.0 + c, 0};
     for (const QString& shape : cli.values(wave)) {
         const qsizetype eq = shape.indexOf(u'=');
         bool ok = false;

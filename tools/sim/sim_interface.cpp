@@ -28,8 +28,26 @@ double Waveform::at(double t, std::mt19937& rng) const {
         return c + a * std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
     case Kind::Step:
         return std::fmod(t, b > 0 ? b : 1) < (b > 0 ? b : 1) / 2 ? a : c;
+    case Kind::Triangle: {
+        // Starts at the offset rising, like the sine.
+        const double p = t / (b > 0 ? b : 1) - std::floor(t / (b > 0 ? b : 1));
+        return c + a * (p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4);
+    }
     }
     return 0;
+}
+
+std::array<Waveform, 9> default_waves() {
+    using K = Waveform::Kind;
+    return {Waveform{},
+            Waveform{K::Sine, 0.8, 30, 0},          // -0.8 .. 0.8
+            Waveform{K::Triangle, 0.5, 40, 0.35},   // -0.15 .. 0.85
+            Waveform{K::Ramp, 0.06, 25, -0.9},      // saw tooth -0.9 .. 0.6
+            Waveform{K::Step, -0.65, 16, -0.25},    // square wave -0.65 / -0.25
+            Waveform{K::Noise, 0.08, 0, 0.55},      // 0.47 .. 0.63
+            Waveform{K::Sine, 0.3, 12, -0.4},       // -0.7 .. -0.1
+            Waveform{K::Ramp, -0.04, 35, 0.7},      // falling saw tooth 0.7 .. -0.7
+            Waveform{K::Triangle, 0.15, 20, -0.8}}; // -0.95 .. -0.65
 }
 
 std::optional<Waveform> Waveform::parse(const QString& text) {
@@ -49,6 +67,8 @@ std::optional<Waveform> Waveform::parse(const QString& text) {
         w = {Kind::Ramp, n[0], arg(1, 0), arg(2, 0)};
     else if (kind == u"sine" && !n.empty() && n.size() <= 3)
         w = {Kind::Sine, n[0], arg(1, 10), arg(2, 0)};
+    else if (kind == u"triangle" && !n.empty() && n.size() <= 3)
+        w = {Kind::Triangle, n[0], arg(1, 10), arg(2, 0)};
     else if (kind == u"noise" && !n.empty() && n.size() <= 2)
         w = {Kind::Noise, n[0], 0, arg(1, 0)};
     else if (kind == u"step" && n.size() >= 2 && n.size() <= 3)

@@ -16,27 +16,31 @@ namespace zel::sim {
 
 // Value of one channel over time.
 struct Waveform {
-    enum class Kind { Constant, Ramp, Sine, Noise, Step };
+    enum class Kind { Constant, Ramp, Sine, Noise, Step, Triangle };
     Kind kind = Kind::Sine;
-    double a = 1.0;  // constant: value; ramp: slope per s; sine, noise: amplitude; step: low value
-    double b = 10.0; // ramp: wrap period in s (0: none); sine, step: period in s
-    double c = 0.0;  // sine, noise, ramp: offset; step: high value
+    double a = 1.0;  // constant: value; ramp: slope per s; sine, triangle, noise: amplitude; step: low value
+    double b = 10.0; // ramp: wrap period in s (0: none); sine, triangle, step: period in s
+    double c = 0.0;  // sine, triangle, noise, ramp: offset; step: high value
 
     double at(double t, std::mt19937& rng) const;
-    // "constant:V", "ramp:SLOPE[:PERIOD[:OFFSET]]", "sine:AMP[:PERIOD[:OFFSET]]", "noise:AMP[:OFFSET]",
-    // "step:LOW:HIGH[:PERIOD]"; nullopt for anything else.
+    // "constant:V", "ramp:SLOPE[:PERIOD[:OFFSET]]", "sine:AMP[:PERIOD[:OFFSET]]", "triangle:AMP[:PERIOD[:OFFSET]]",
+    // "noise:AMP[:OFFSET]", "step:LOW:HIGH[:PERIOD]"; nullopt for anything else.
     static std::optional<Waveform> parse(const QString& text);
 };
 
+// The waveforms of channels 1..8 when none is given: each its own shape, size and pace, all inside the chart's
+// default band of -1..+1, so a first recording shows eight readable curves.
+std::array<Waveform, 9> default_waves();
+
 struct SimOptions {
-    int delay_ms = 0;                // before each answer
-    bool crlf = false;               // end reply lines with CR LF
-    int split = 0;                   // write answers in pieces of this many bytes (0: whole)
-    int garbage_every = 0;           // every n-th answer starts with a line of junk
-    int drop_every = 0;              // every n-th request gets no answer
-    bool answer_all = false;         // answer channels 1..CNTCH without waiting for their set-up
-    int dtr_period_ms = 100;         // DTR mode: a pseudo-terminal carries no DTR, so answer at this pace
-    std::array<Waveform, 9> waves{}; // [1..8]
+    int delay_ms = 0;        // before each answer
+    bool crlf = false;       // end reply lines with CR LF
+    int split = 0;           // write answers in pieces of this many bytes (0: whole)
+    int garbage_every = 0;   // every n-th answer starts with a line of junk
+    int drop_every = 0;      // every n-th request gets no answer
+    bool answer_all = false; // answer channels 1..CNTCH without waiting for their set-up
+    int dtr_period_ms = 100; // DTR mode: a pseudo-terminal carries no DTR, so answer at this pace
+    std::array<Waveform, 9> waves = default_waves(); // [1..8]
 };
 
 // The interface box as the recorder sees it: takes the command bytes, keeps which channels are set up and

@@ -1,5 +1,5 @@
 // Reads the installation settings from zel08.ini and writes the chosen interface back.
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include "platform/inifile.h"
 #include "platform/paths.h"

@@ -1,0 +1,23 @@
+# Installs the build into scratch prefixes, one with a blank in its path, and checks that the menu entry
+# starts the launcher installed there by its full path. Run by CTest with -DBUILD=<build dir> -DSCRATCH=<dir>.
+foreach(prefix "${SCRATCH}/usr" "${SCRATCH}/my programs")
+  file(REMOVE_RECURSE "${prefix}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}" RESULT_VARIABLE rc
+                  OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "install into ${prefix} failed: ${rc}")
+  endif()
+  set(launcher "${prefix}/bin/zel08-start")
+  if(NOT EXISTS "${launcher}")
+    message(FATAL_ERROR "no launcher ${launcher}")
+  endif()
+  set(expected "Exec=${launcher}")
+  if(prefix MATCHES " ")
+    set(expected "Exec=\"${launcher}\"")
+  endif()
+  file(STRINGS "${prefix}/share/applications/zel08.desktop" exec REGEX "^Exec=")
+  if(NOT exec STREQUAL expected)
+    message(FATAL_ERROR "menu entry has '${exec}', expected '${expected}'")
+  endif()
+  file(REMOVE_RECURSE "${prefix}")
+endforeach()
