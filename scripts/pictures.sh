@@ -41,8 +41,10 @@ window() {
     echo "pictures: no window $1" >&2
     exit 1
 }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
-# Without a window manager the keyboard goes to the window under the pointer.
+# Without a window manager nobody moves the keyboard focus: each step gives it to its window itself.
+focus() { xdotool windowfocus --sync "$1"; sleep 0.2; }
+click() { focus "$1"; xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+keys() { focus "$1"; xdotool key "${@:2}"; sleep 0.3; }
 type_into() { click "$1" "$2" "$3"; xdotool key ctrl+a; xdotool type --delay 40 "$4"; sleep 0.3; }
 shot() { import -window "$1" "$2"; echo "pictures: $2"; }
 
@@ -60,6 +62,7 @@ click "$main" 173 468                    # Export => PRQ17 alle, every minute in
 sleep 72
 shot "$main" "$tmp/recording.png"
 click "$main" 318 418                    # end the recording
+sleep 0.5
 
 # A range of the chart, then a double click on channel 1's display: the grid window.
 xdotool mousemove --window "$main" 300 200 mousedown 1 mousemove --window "$main" 450 200 \
@@ -77,26 +80,23 @@ done
 [ -n "$grid" ] || { echo "pictures: no grid window" >&2; exit 1; }
 sleep 1
 shot "$grid" "$tmp/grid-window.png"
-xdotool mousemove --window "$grid" 300 200 key Escape
-sleep 0.5
+keys "$grid" Escape
 
 # The report: "&Drucken", a PDF file, one comment line below inspector and batch, OK.
-xdotool mousemove --window "$main" 400 200 key alt+d
+keys "$main" alt+d
 dialog=$(window '^Bericht speichern unter$')
-sleep 0.5
-xdotool mousemove --window "$dialog" 200 100 key ctrl+a
+keys "$dialog" ctrl+a
 xdotool type --delay 20 "$tmp/report.pdf"
-xdotool key Return
+keys "$dialog" Return
 memo=$(window '^Texteingabe$')
-sleep 0.5
-xdotool mousemove --window "$memo" 200 60 key ctrl+End Return
-xdotool type --delay 40 "Ölstand geprüft, Kanal 3 neu kalibriert"
+keys "$memo" ctrl+End Return
+xdotool type --delay 40 "Dichtheit geprüft, Kanal 3 neu kalibriert"
 click "$memo" 306 180                    # OK
 for _ in $(seq 100); do [ -s "$tmp/report.pdf" ] && break; sleep 0.1; done
 sleep 1
-pdftoppm -r 60 -png -singlefile "$tmp/report.pdf" "$tmp/report"
+pdftoppm -r 75 -png -singlefile "$tmp/report.pdf" "$tmp/report"
 echo "pictures: $tmp/report.png"
-xdotool mousemove --window "$main" 400 200 key alt+b # "&Beenden"
+keys "$main" alt+b                       # "&Beenden"
 wait "$recorder_pid" || true
 recorder_pid=""
 

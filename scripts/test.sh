@@ -12,10 +12,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL08_BENCH=ON >/dev/null
+# BUILD_TESTING spelt out: run.sh switches it off in the same build directory.
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL08_BENCH=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build "$here/build" -j"$jobs"
 (cd "$here/build" && ctest --output-on-failure -j"$jobs")
 
-cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEL08_SANITIZE=ON -DZEL08_BENCH=OFF >/dev/null
+cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEL08_SANITIZE=ON -DZEL08_BENCH=OFF \
+    -DBUILD_TESTING=ON >/dev/null
 cmake --build "$here/build-asan" -j"$jobs"
 (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs")
