@@ -156,9 +156,12 @@ TEST(SimInterface, DefaultWavesFitTheDefaultChartBand) {
         for (std::size_t other = 0; other < spans.size(); ++other)
             EXPECT_GT(std::abs(spans[other] - (high - low)), 0.05) << "channels " << other + 1 << " and " << c;
         spans.push_back(high - low);
-        if (w.kind != Waveform::Kind::Noise && w.kind != Waveform::Kind::Constant)
+        if (w.kind != Waveform::Kind::Noise && w.kind != Waveform::Kind::Constant) {
             EXPECT_TRUE(periods.insert(w.b).second) << "channel " << c << " repeats a period";
-        if (c > 1) EXPECT_NE(w.kind, waves[static_cast<std::size_t>(c - 1)].kind) << "channel " << c;
+        }
+        if (c > 1) {
+            EXPECT_NE(w.kind, waves[static_cast<std::size_t>(c - 1)].kind) << "channel " << c;
+        }
         kinds.insert(w.kind);
     }
     EXPECT_GE(kinds.size(), 5u);
