@@ -26,7 +26,8 @@ std::optional<QByteArray> read_sample_file(const QString& path, QString& refused
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     // The size is checked before reading and again after, for a file that grows meanwhile.
-    QByteArray bytes = f.size() > LoadLimits::max_sample_bytes ? QByteArray() : f.read(LoadLimits::max_sample_bytes + 1);
+    QByteArray bytes =
+        f.size() > LoadLimits::max_sample_bytes ? QByteArray() : f.read(LoadLimits::max_sample_bytes + 1);
     if (f.size() > LoadLimits::max_sample_bytes || bytes.size() > LoadLimits::max_sample_bytes) {
         refused = too_large_text(path, LoadLimits::max_sample_bytes);
         return QByteArray();
@@ -49,7 +50,8 @@ std::optional<QStringList> read_comment_file(const QString& path, QString& refus
         }
         const qint64 max_line_bytes = LoadLimits::max_comment_chars;
         QByteArray line = f.readLine(max_line_bytes + 3); // room for CR LF and the terminating zero
-        if (line.endsWith('\n')) line.chop(line.endsWith("\r\n") ? 2 : 1);
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
         else if (!f.atEnd()) {
             if (n >= 2) {
                 refused = too_long_line_text(path, LoadLimits::max_comment_chars);

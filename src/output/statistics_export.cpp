@@ -183,8 +183,7 @@ QString write_npa_file(ExportState& state, ExportPair& files, int count, const C
 
 QString write_trf_header(ExportState& state, ExportPair& files, const Clock& clock) {
     state.part_name = export_field(state.part_name);
-    return write_all(files.trf,
-                     trf_header_bytes(state.part_name, state.inspector_copy, state.batch_copy, clock.now()));
+    return write_all(files.trf, trf_header_bytes(state.part_name, state.inspector_copy, state.batch_copy, clock.now()));
 }
 
 QString append_trf_value(const ExportState& state, ExportPair& files, int channel, double value) {

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "=Kanal 2             ,3.000,1.000,1.000,    ,3,1,LE=1",
                         "=Kanal 3             ,3.000,1.000,1.000,    ,3,1,LE=1"}),
                   crlf({"/Schmidt             ", "%", "*Kanal 2             ", "0.500", "*Kanal 3             ",
-                        "-0.250", "*Kanal 4             ", "-1.000E+30", "*Kanal 5             ", "12.500", "*Kanal 8             ", "0.000"})},
+                        "-0.250", "*Kanal 4             ", "-1.000E+30", "*Kanal 5             ", "12.500",
+                        "*Kanal 8             ", "0.000"})},
         BytesCase{"LongNamesCutShortPadded",
                   -0.5,
                   2,
@@ -335,7 +336,8 @@ TEST_F(ExportFiles, FullDiskStopsTheExportAndKeepsEarlierFiles) {
             setrlimit(RLIMIT_FSIZE, &limit);
         },
         [&] { return run_export(state, in, clock); });
-    EXPECT_EQ(error, QStringLiteral("Kann Datei %1.NPA nicht erstellen\n\nExportverzeichnis: %2/").arg(later, dir.path()));
+    EXPECT_EQ(error,
+              QStringLiteral("Kann Datei %1.NPA nicht erstellen\n\nExportverzeichnis: %2/").arg(later, dir.path()));
     EXPECT_EQ(dir.read(kCode + ".NPA"), npa);
     EXPECT_EQ(dir.read(kCode + ".TRF"), trf);
     // What was written of the failed file stays; the export stopped before its TRF file.

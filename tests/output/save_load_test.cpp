@@ -551,13 +551,14 @@ TEST_F(SaveLoad, OversizeFilesRefuseTheWholeSet) {
     f->history.channel_history[3] = {"current"};
     const Snapshot before = snapshot();
 
-    auto write = [this](const QByteArray& bytes) { return [this, bytes](const QString& name) { dir.write(name, bytes); }; };
+    auto write = [this](const QByteArray& bytes) {
+        return [this, bytes](const QString& name) { dir.write(name, bytes); };
+    };
     const qint64 mib16 = LoadLimits::max_sample_bytes;
     const OversizeCase cases[] = {
         {"SampleLinesOverAMillion", "set.D3", write(repeated("1\r\n", LoadLimits::max_sample_lines + 1)),
          [](const QString& p) { return too_many_lines_text(p, 1'000'000); }},
-        {"SampleLastLineWithoutEndOverAMillion", "set.D3",
-         write(repeated("1\n", LoadLimits::max_sample_lines) + "1"),
+        {"SampleLastLineWithoutEndOverAMillion", "set.D3", write(repeated("1\n", LoadLimits::max_sample_lines) + "1"),
          [](const QString& p) { return too_many_lines_text(p, 1'000'000); }},
         {"SampleBytesOver16MiB", "set.D3", write(repeated(QByteArray(1023, '7') + '\n', mib16 / 1024) + "7"),
          [mib16](const QString& p) { return too_large_text(p, mib16); }},
