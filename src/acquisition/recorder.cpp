@@ -16,12 +16,9 @@
 namespace zel {
 namespace {
 
-// The number a display text stands for: its longest leading number, 0 when it has none ("----").
+// The number a display text stands for: its leading number, 0 when it has none ("----").
 double sample_value(const QString& text) {
-    const QString clean = clean_number_text(text);
-    for (qsizetype len = clean.size(); len > 0; --len)
-        if (const auto v = text_to_real(QStringView(clean).left(len))) return *v;
-    return 0.0;
+    return leading_number(text);
 }
 
 } // namespace

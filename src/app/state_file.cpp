@@ -86,6 +86,8 @@ QString state_file_path() {
 }
 
 bool read_state_file(StateFileValues& values) {
+    // Read once at start: a run killed while writing the state file left its temporary file beside it.
+    remove_temp_leftovers(state_file_path());
     QFile file(state_file_path());
     if (!file.open(QIODevice::ReadOnly)) return false;
     parse_state_file(file.readAll(), values);

@@ -48,7 +48,8 @@ void Tset_toleranz::FormShow() {
 }
 
 void Tset_toleranz::BitBtn1Click() {
-    auto value = [](const QLineEdit* e) { return text_to_real(clean_number_text(e->text().left(20))).value_or(0.0); };
+    // The sampling cycle reads display texts the same way.
+    auto value = [](const QLineEdit* e) { return leading_number(e->text().left(20)); };
     limits_.lower_limit[1] = value(Edit1);
     limits_.upper_limit[1] = value(Edit2);
     accept();

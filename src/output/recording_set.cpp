@@ -21,41 +21,52 @@ const QString kBatchPrefix = QStringLiteral("Charge: ");
 constexpr qsizetype kPrefixLength = 8;
 constexpr qsizetype kFieldLength = 30;
 
-// Reads at most max_bytes and max_lines whole lines; nullopt when the file cannot be opened.
-std::optional<QByteArray> read_capped(const QString& path, qint64 max_bytes, qsizetype max_lines) {
+// The whole of a sample file, or the text that refuses it: more bytes or lines than a load takes.
+std::optional<QByteArray> read_sample_file(const QString& path, QString& refused) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.read(max_bytes + 1);
-    if (bytes.size() > max_bytes) {
-        // A line cut by the limit is left out rather than restored in part.
-        bytes.truncate(max_bytes);
-        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    // The size is checked before reading and again after, for a file that grows meanwhile.
+    QByteArray bytes =
+        f.size() > LoadLimits::max_sample_bytes ? QByteArray() : f.read(LoadLimits::max_sample_bytes + 1);
+    if (f.size() > LoadLimits::max_sample_bytes || bytes.size() > LoadLimits::max_sample_bytes) {
+        refused = too_large_text(path, LoadLimits::max_sample_bytes);
+        return QByteArray();
     }
-    qsizetype pos = 0;
-    for (qsizetype n = 0; n < max_lines; ++n) {
-        pos = bytes.indexOf('\n', pos);
-        if (pos < 0) return bytes;
-        ++pos;
-    }
-    bytes.truncate(pos);
+    const qsizetype lines = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
+    if (lines > LoadLimits::max_sample_lines) refused = too_many_lines_text(path, LoadLimits::max_sample_lines);
     return bytes;
 }
 
-// Reads at most max_lines lines and keeps at most max_line_bytes of each; the rest of a longer line is skipped
-// unread into memory. nullopt when the file cannot be opened.
-std::optional<QStringList> read_lines_cut(const QString& path, qsizetype max_lines, qint64 max_line_bytes) {
+// The text file's lines; the inspector and batch lines may be of any length (only a part of each is used),
+// the comment lines must stay within the limits or the file is refused. nullopt when it cannot be opened.
+std::optional<QStringList> read_comment_file(const QString& path, QString& refused) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray bytes;
-    for (qsizetype n = 0; n < max_lines && !f.atEnd(); ++n) {
-        QByteArray line = f.readLine(max_line_bytes + 2); // room for CR LF
-        if (!line.endsWith('\n')) {
+    for (qsizetype n = 0; !f.atEnd(); ++n) {
+        if (n == 2 + LoadLimits::max_comment_lines) {
+            refused = too_many_lines_text(path, LoadLimits::max_comment_lines);
+            return QStringList();
+        }
+        const qint64 max_line_bytes = LoadLimits::max_comment_chars;
+        QByteArray line = f.readLine(max_line_bytes + 3); // room for CR LF and the terminating zero
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
+        else if (!f.atEnd()) {
+            if (n >= 2) {
+                refused = too_long_line_text(path, LoadLimits::max_comment_chars);
+                return QStringList();
+            }
+            // The rest of a long inspector or batch line is skipped unread into memory.
             while (!f.atEnd() && !f.readLine(64 * 1024).endsWith('\n')) {
             }
-            line.truncate(max_line_bytes);
-            line += '\n';
         }
-        bytes += line;
+        if (n >= 2 && line.size() > max_line_bytes) {
+            refused = too_long_line_text(path, LoadLimits::max_comment_chars);
+            return QStringList();
+        }
+        bytes += line.left(max_line_bytes);
+        bytes += '\n';
     }
     return decode_lines(bytes);
 }
@@ -165,6 +176,18 @@ QString read_bitmap(const QString& file, QImage& picture) {
     return {};
 }
 
+QString too_many_lines_text(const QString& file, qint64 limit) {
+    return QStringLiteral("Datei %1 wird nicht geladen: mehr als %2 Zeilen").arg(file).arg(limit);
+}
+
+QString too_long_line_text(const QString& file, qint64 limit) {
+    return QStringLiteral("Datei %1 wird nicht geladen: Zeile mit mehr als %2 Zeichen").arg(file).arg(limit);
+}
+
+QString too_large_text(const QString& file, qint64 limit) {
+    return QStringLiteral("Datei %1 wird nicht geladen: größer als %2 MiB").arg(file).arg(limit / (1024 * 1024));
+}
+
 LoadedRecording::Text parse_comment_file(const QStringList& lines) {
     LoadedRecording::Text text;
     text.inspector = lines.value(0).mid(kPrefixLength, kFieldLength);
@@ -185,23 +208,21 @@ LoadResult read_recording(const QString& bitmap_file) {
     // A file that exists but cannot be read stops the load: restoring the rest would mix two sets.
     const QString text_name = set.base + QStringLiteral(".txt");
     const QString text_path = resolve_path(text_name);
+    // A file beyond the limits refuses the whole set: loading it cut would lose the rest for good at the next
+    // save.
     if (QFileInfo(text_path).isFile()) {
-        const auto lines = read_lines_cut(text_path, 2 + LoadLimits::max_comment_lines, LoadLimits::max_comment_chars);
-        if (!lines) {
-            result.error = cannot_open_text(text_name);
-            return result;
-        }
+        const auto lines = read_comment_file(text_path, result.error);
+        if (!lines) result.error = cannot_open_text(text_name);
+        if (!result.error.isEmpty()) return result;
         set.text = parse_comment_file(*lines);
     }
     for (int c = 1; c <= kChannels; ++c) {
         const QString name = sample_file_name(set.base, c);
         const QString path = resolve_path(name);
         if (!QFileInfo(path).isFile()) continue;
-        const auto bytes = read_capped(path, LoadLimits::max_sample_bytes, LoadLimits::max_sample_lines);
-        if (!bytes) {
-            result.error = cannot_open_text(name);
-            return result;
-        }
+        const auto bytes = read_sample_file(path, result.error);
+        if (!bytes) result.error = cannot_open_text(name);
+        if (!result.error.isEmpty()) return result;
         set.samples[c] = decode_lines(*bytes);
     }
     result.set = std::move(set);

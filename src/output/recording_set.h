@@ -21,7 +21,7 @@ struct LoadLimits {
     // them lays out each line whole, and one of a megabyte takes it seconds.
     static constexpr int max_comment_lines = 1000;
     static constexpr int max_comment_chars = 1000;
-    // Sample files: lines and bytes read; the rest of a longer file is left unread.
+    // Sample files: lines and bytes.
     static constexpr int max_sample_lines = 1'000'000;
     static constexpr qint64 max_sample_bytes = 16 * 1024 * 1024;
 };
@@ -77,7 +77,11 @@ struct LoadResult {
 // or a file shorter than its pixel rows make it invalid before any pixel is decoded. Empty on success.
 QString read_bitmap(const QString& file, QImage& picture);
 // The bitmap, then base + ".txt" and base + ".D1" ... ".D8" where they exist, each found whatever its case.
+// A text or sample file beyond the limits refuses the whole set with a text that names the file and the limit.
 LoadResult read_recording(const QString& bitmap_file);
+QString too_many_lines_text(const QString& file, qint64 limit); // "Datei <file> wird nicht geladen: mehr als ..."
+QString too_long_line_text(const QString& file, qint64 limit);
+QString too_large_text(const QString& file, qint64 limit); // limit in bytes, shown in MiB
 LoadedRecording::Text parse_comment_file(const QStringList& lines);
 
 // Copies the loaded picture onto the chart from (1, 1) to its far corner, pixel for pixel; the top row and left

@@ -7,11 +7,16 @@
 #include "platform/textfile.h"
 #include "ui/textutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace zel {
 namespace {
@@ -40,29 +45,70 @@ QString write_all(QFile& file, const QByteArray& bytes) {
     return file_error_text(errno, file.fileName());
 }
 
-// Creates a new file named by the time code of now or of the first later second that is free. A file that
-// appears between the check and the creation only moves the name on.
-QString create_fresh(const QString& directory, const QString& extension, const QDateTime& now, QFile& file,
-                     QString& base_name) {
-    const QString prefix = native_prefix(directory);
-    for (int k = 0; k < kNameSearchSeconds; ++k) {
-        const QString name = time_code(now.addSecs(k));
-        const QString path = prefix + name + extension;
-        if (QFileInfo(path).exists()) continue;
-        file.setFileName(path);
-        errno = 0;
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            base_name = name;
-            return {};
-        }
-        const int error = errno;
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink()) return file_error_text(error, path);
-    }
-    return cannot_create_text(prefix + time_code(now) + extension);
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Creates path only when no file and no link has that name yet. EEXIST means someone was quicker.
+bool create_new(QFile& file, const QString& path, int& error) {
+    file.setFileName(path);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return true;
+    error = errno;
+    if (taken(path)) error = EEXIST;
+    return false;
+}
+
+// Removes the file just created under path, unless the name no longer leads to it.
+void remove_own(QFile& file) {
+#ifndef Q_OS_WIN
+    struct stat mine {};
+    struct stat named {};
+    const bool same = ::fstat(file.handle(), &mine) == 0 &&
+                      ::lstat(QFile::encodeName(file.fileName()).constData(), &named) == 0 &&
+                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    file.close();
+    if (same) QFile::remove(file.fileName());
+#else
+    file.close();
+    file.remove();
+#endif
 }
 
 } // namespace
+
+QString export_folder(const QString& directory) {
+    const QString prefix = native_prefix(directory);
+    QString folder = QDir::current().absoluteFilePath(prefix.left(prefix.lastIndexOf(u'/') + 1));
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder;
+}
+
+QString create_export_files(ExportState& state, const QDateTime& now, ExportPair& files) {
+    const QString prefix = native_prefix(state.export_directory);
+    for (int k = 0; k < kNameSearchSeconds; ++k) {
+        const QString name = time_code(now.addSecs(k));
+        const QString npa = prefix + name + QStringLiteral(".NPA");
+        const QString trf = prefix + name + QStringLiteral(".TRF");
+        if (taken(npa) || taken(trf)) continue;
+        int error = 0;
+        if (!create_new(files.npa, npa, error)) {
+            if (error == EEXIST) continue;
+            return file_error_text(error, npa);
+        }
+        if (!create_new(files.trf, trf, error)) {
+            // The pair shares one name or neither file is kept; the NPA file is still empty.
+            remove_own(files.npa);
+            if (error == EEXIST) continue;
+            return file_error_text(error, trf);
+        }
+        state.npa_base_name = name;
+        state.trf_base_name = name;
+        return {};
+    }
+    return cannot_create_text(prefix + time_code(now) + QStringLiteral(".NPA"));
+}
 
 std::optional<QString> read_export_directory_file() {
     QFile file(resolve_path(QStringLiteral("asc_pfad.cfg")));
@@ -130,37 +176,21 @@ double export_value(const QString& display_text) {
     return text_to_real(clean_number_text(display_text)).value_or(0.0);
 }
 
-QString export_path(const QString& directory, const QString& base_name, const QString& extension) {
-    return native_prefix(directory) + base_name + extension;
-}
-
-QString write_npa_file(ExportState& state, int count, const Clock& clock) {
+QString write_npa_file(ExportState& state, ExportPair& files, int count, const Clock& clock) {
     state.part_name = export_field(state.part_name);
-    const QDateTime now = clock.now();
-    QFile file;
-    if (QString error = create_fresh(state.export_directory, QStringLiteral(".NPA"), now, file, state.npa_base_name);
-        !error.isEmpty())
-        return error;
-    return write_all(file, npa_bytes(state.part_name, state.characteristics, count, now));
+    return write_all(files.npa, npa_bytes(state.part_name, state.characteristics, count, clock.now()));
 }
 
-QString write_trf_header(ExportState& state, const Clock& clock) {
+QString write_trf_header(ExportState& state, ExportPair& files, const Clock& clock) {
     state.part_name = export_field(state.part_name);
-    const QDateTime now = clock.now();
-    QFile file;
-    if (QString error = create_fresh(state.export_directory, QStringLiteral(".TRF"), now, file, state.trf_base_name);
-        !error.isEmpty())
-        return error;
-    return write_all(file, trf_header_bytes(state.part_name, state.inspector_copy, state.batch_copy, now));
+    return write_all(files.trf, trf_header_bytes(state.part_name, state.inspector_copy, state.batch_copy, clock.now()));
 }
 
-QString append_trf_value(const ExportState& state, int channel, double value) {
-    // Only ever the file this export created: a missing one is not made anew.
-    QFile file(export_path(state.export_directory, state.trf_base_name, QStringLiteral(".TRF")));
-    if (state.trf_base_name.isEmpty() ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return cannot_open_text(file.fileName());
-    return write_all(file, trf_value_bytes(state.characteristics[channel].name, value));
+QString append_trf_value(const ExportState& state, ExportPair& files, int channel, double value) {
+    // Only ever the file this export created, through the descriptor that created it: a name that was
+    // removed or replaced since leads nowhere else.
+    if (!files.trf.isOpen()) return cannot_open_text(files.trf.fileName());
+    return write_all(files.trf, trf_value_bytes(state.characteristics[channel].name, value));
 }
 
 bool export_tick_due(ExportState& state, int export_period) {
@@ -173,11 +203,21 @@ bool export_tick_due(ExportState& state, int export_period) {
 QString run_export(ExportState& state, const ExportInput& input, const Clock& clock) {
     state.inspector_copy = (input.inspector + QString(23, u' ')).left(kExportNameWidth);
     state.batch_copy = input.batch.left(5);
-    if (QString error = write_npa_file(state, input.characteristic_count, clock); !error.isEmpty()) return error;
-    if (QString error = write_trf_header(state, clock); !error.isEmpty()) return error;
-    for (int i = 1; i <= kChannels; ++i) {
-        if (!input.ticked[i]) continue;
-        if (QString error = append_trf_value(state, i, export_value(input.display[i])); !error.isEmpty()) return error;
+    ExportPair files;
+    QString error = create_export_files(state, clock.now(), files);
+    if (error.isEmpty()) error = write_npa_file(state, files, input.characteristic_count, clock);
+    if (error.isEmpty()) {
+        // A TRF file that never got its header leaves no pair behind it.
+        error = write_trf_header(state, files, clock);
+        if (!error.isEmpty() && files.trf.size() == 0) remove_own(files.trf);
+    } else if (files.trf.isOpen()) {
+        remove_own(files.trf);
+    }
+    for (int i = 1; i <= kChannels && error.isEmpty(); ++i)
+        if (input.ticked[i]) error = append_trf_value(state, files, i, export_value(input.display[i]));
+    if (!error.isEmpty()) {
+        // The runtime's text alone does not tell the operator which folder was meant.
+        return error + QStringLiteral("\n\nExportverzeichnis: ") + export_folder(state.export_directory);
     }
     ++state.export_count;
     return {};

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -66,20 +67,31 @@ QByteArray trf_value_bytes(const QString& characteristic_name, double value);
 double export_value(const QString& display_text);
 
 // --- files ---
-// Path of a file in the export directory; the directory's folders are found whatever their case.
-QString export_path(const QString& directory, const QString& base_name, const QString& extension);
+// The two files of one export, open from their creation until the export ends.
+struct ExportPair {
+    QFile npa;
+    QFile trf;
+};
 
-// The writers return an empty text on success, else the runtime's error text. Each new file takes the time
-// code of now as its base name, or that of the first later second whose file does not exist yet, and is
-// created exclusively: an existing file is never overwritten or appended to.
-QString write_npa_file(ExportState& state, int count, const Clock& clock);
-QString write_trf_header(ExportState& state, const Clock& clock);
-QString append_trf_value(const ExportState& state, int channel, double value);
+// The folder an export directory names, absolute, for messages: the part after its last separator is a prefix
+// of the file names, not a folder.
+QString export_folder(const QString& directory);
+
+// The writers return an empty text on success, else the runtime's error text.
+// Creates both files under one time code: that of now, or of the first later second whose NPA and TRF names
+// are both free. Each is created exclusively: an existing file or link is never overwritten, appended to or
+// followed. Sets both base names.
+QString create_export_files(ExportState& state, const QDateTime& now, ExportPair& files);
+// Each writes through the descriptor that created its file; the date line carries the time of writing.
+QString write_npa_file(ExportState& state, ExportPair& files, int count, const Clock& clock);
+QString write_trf_header(ExportState& state, ExportPair& files, const Clock& clock);
+QString append_trf_value(const ExportState& state, ExportPair& files, int channel, double value);
 
 // The minute tick: true when this tick is due to export (the counter then starts again).
 bool export_tick_due(ExportState& state, int export_period);
 // One export: copies of inspector and batch, the NPA file, the TRF header and one value block per ticked
-// channel. On success the export count goes up; on failure it stops there and returns the error text.
+// channel. On success the export count goes up; on failure it stops there and returns the error text with
+// the folder it tried below it.
 QString run_export(ExportState& state, const ExportInput& input, const Clock& clock);
 
 } // namespace zel

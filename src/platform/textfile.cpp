@@ -10,7 +10,9 @@
 #include <QSaveFile>
 
 #ifndef Q_OS_WIN
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,10 +82,54 @@ QString file_error_text(int error, const QString& path) {
 #endif
 }
 
-QString write_file_atomic(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// The temporary file beside a target: "." + name + ".~" + seven base-36 digits. The marker and the fixed
+// width keep a user's own ".set.bmp.old" or ".set.bmp.backup1" from ever looking like one.
+constexpr qsizetype kTempDigits = 7;
+
+// A link stays a link: the file it points to is replaced.
+QString write_target(const QString& path) {
     const QFileInfo info(path);
-    // A link stays a link: the file it points to is replaced.
-    const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+    return info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+}
+
+QByteArray temp_stem(const QFileInfo& target) {
+    return QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".~";
+}
+
+} // namespace
+
+void remove_temp_leftovers(const QString& path) {
+#ifndef Q_OS_WIN
+    const QFileInfo target(write_target(path));
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray stem = temp_stem(target);
+    const QByteArray prefix = stem.mid(stem.lastIndexOf('/') + 1);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() != prefix.size() + kTempDigits || !name.startsWith(prefix)) continue;
+        const QByteArrayView digits = name.sliced(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            continue;
+        // Only a plain file of this user: a link or a folder of that name was not made here.
+        struct stat st {};
+        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+QString write_file_atomic(const QString& path, const QByteArray& bytes) {
+    const QString target = write_target(path);
 #ifdef Q_OS_WIN
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -100,13 +146,14 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0)
         return file_error_text(errno, path);
 
+    // What a save killed before its rename left behind goes with the next save of the same file.
+    remove_temp_leftovers(path);
     const QFileInfo target_info(target);
-    const QByteArray stem =
-        QFile::encodeName(target_info.absolutePath() + QStringLiteral("/.") + target_info.fileName());
+    const QByteArray stem = temp_stem(target_info);
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        temp = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36).rightJustified(kTempDigits, '0');
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return file_error_text(errno, path);
     }

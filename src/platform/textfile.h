@@ -21,6 +21,9 @@ std::optional<QStringList> read_text_lines(const QString& path);
 // on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname",
 // "Kann Datei <path> nicht erstellen").
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
+// Removes the temporary files that write_file_atomic leaves beside path when the process dies inside a save:
+// only plain files of this user named exactly as it names them, only in path's folder.
+void remove_temp_leftovers(const QString& path);
 // The runtime's German error texts, the same wherever a file fails.
 QString cannot_create_text(const QString& file); // "Kann Datei <file> nicht erstellen"
 QString cannot_open_text(const QString& file);   // "Kann Datei <file> nicht öffnen"

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -95,6 +96,34 @@ std::optional<double> text_to_real(QStringView text, RealOverflow overflow) {
     return v;
 }
 
+double leading_number(const QString& text) {
+    const QString clean = clean_number_text(text);
+    const qsizetype n = clean.size();
+    auto digit = [&](qsizetype k) { return k < n && clean[k] >= u'0' && clean[k] <= u'9'; };
+    qsizetype i = 0;
+    if (i < n && (clean[i] == u'+' || clean[i] == u'-')) ++i;
+    const qsizetype mantissa = i;
+    while (digit(i))
+        ++i;
+    // A point counts only with a digit after it: "5." is the number 5.
+    if (i < n && clean[i] == u'.' && digit(i + 1)) {
+        ++i;
+        while (digit(i))
+            ++i;
+    }
+    if (i == mantissa) return 0.0;
+    if (i < n && (clean[i] == u'e' || clean[i] == u'E')) {
+        qsizetype e = i + 1;
+        if (e < n && (clean[e] == u'+' || clean[e] == u'-')) ++e;
+        if (digit(e)) {
+            while (digit(e))
+                ++e;
+            i = e;
+        }
+    }
+    return text_to_real(QStringView(clean).left(i), RealOverflow::saturate).value_or(0.0);
+}
+
 std::optional<int> text_to_int(QStringView text) {
     // QStringView's conversion always works in the C locale.
     bool ok = false;
@@ -103,13 +132,52 @@ std::optional<int> text_to_int(QStringView text) {
     return static_cast<int>(v);
 }
 
+namespace {
+
+constexpr qsizetype kNumberChars = 20;
+
+// value with an exponent and the most of `decimals` that fit in 20 characters; where rounding would carry
+// it past the largest real, more digits keep it readable.
+QString exponent_form(int decimals, double value) {
+    std::array<char, 64> buf{};
+    auto write = [&](int digits) {
+        const auto [end, ec] =
+            std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, digits);
+        return ec == std::errc() ? QByteArray(buf.data(), end - buf.data()).toUpper() : QByteArray();
+    };
+    auto finite = [](const QByteArray& text) {
+        double v = 0.0;
+        const auto [end, ec] = std::from_chars(text.constData(), text.constData() + text.size(), v);
+        return ec == std::errc() && std::isfinite(v);
+    };
+    int digits = std::min(decimals, 16);
+    QByteArray text = write(digits);
+    while (digits > 0 && text.size() > kNumberChars)
+        text = write(--digits);
+    while (!finite(text) && digits < 16) {
+        const QByteArray longer = write(++digits);
+        if (longer.size() > kNumberChars) break;
+        text = longer;
+    }
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 QString format_number(int width, int decimals, double value) {
     decimals = std::clamp(decimals, 0, 255);
     // 309 integer digits, a sign, a point and 255 decimals at most.
     std::array<char, 600> buf{};
     const auto [end, ec] =
         std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-    QString text = ec == std::errc() ? QString::fromLatin1(buf.data(), end - buf.data()).left(20) : QString();
+    QString text = ec == std::errc() ? QString::fromLatin1(buf.data(), end - buf.data()) : QString();
+    if (text.size() > kNumberChars) {
+        // Cutting decimals keeps the value; cutting integer digits, or all decimals down to a bare point, would
+        // not.
+        const qsizetype point = text.indexOf(u'.');
+        const bool keeps_a_decimal = point >= 0 && point <= kNumberChars - 2;
+        text = keeps_a_decimal ? text.left(kNumberChars) : exponent_form(decimals, value);
+    }
     return pad_right(std::move(text), width);
 }
 

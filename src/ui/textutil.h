@@ -32,11 +32,16 @@ enum class RealOverflow { fail, saturate };
 // whatever the process locale. A value too small for a real reads as zero; one too large fails, or with
 // RealOverflow::saturate reads as the largest finite real of its sign.
 std::optional<double> text_to_real(QStringView text, RealOverflow overflow = RealOverflow::fail);
+// The number a typed or displayed text begins with, after the cleaning above: "5." gives 5, "2,5 mm" 2.5,
+// "1.5abc" 1.5, a text without leading digits 0; beyond the largest real, the largest real of its sign.
+double leading_number(const QString& text);
 // Whole number, optional sign; nullopt when anything else is in the text or it leaves the 32-bit range.
 std::optional<int> text_to_int(QStringView text);
 
 // Fixed point with exactly `decimals` digits (no point for 0), at most 20 characters, padded to width; always
-// a point, whatever the process locale.
+// a point, whatever the process locale. A value whose integer part does not fit in 20 characters is written
+// with an exponent instead ("1.000E+308"), as many of `decimals` as fit, so it still reads back as itself.
+// Infinities and NaN stay "inf", "-inf", "nan": no reader takes them for a number.
 QString format_number(int width, int decimals, double value);
 QString pad_right(QString text, int width);
 

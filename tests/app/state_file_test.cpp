@@ -188,6 +188,15 @@ TEST_F(StateFileOfTheRecorder, FailedSaveTellsTheOperatorAndKeepsTheOldFile) {
     EXPECT_EQ(files(), QStringList({"vmw.vmc", "zel08.ini"}));
 }
 
+// A run killed while writing the state file left its temporary file; the next start removes it.
+TEST_F(StateFileOfTheRecorder, StartRemovesATemporaryFileOfTheStateFile) {
+    dir.write("vmw.vmc", state_with_interval(42));
+    dir.write(".vmw.vmc.~0k3x9zq", "half a state file");
+    dir.write(".vmw.vmc.~old", "not one of ours");
+    start();
+    EXPECT_EQ(files(), QStringList({".vmw.vmc.~old", "vmw.vmc", "zel08.ini"}));
+}
+
 TEST_F(StateFileOfTheRecorder, ReadOnlyWorkingDirectoryIsReported) {
     const QByteArray before = state_with_interval(42);
     dir.write("vmw.vmc", before);

@@ -164,9 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitTextCase{"LeadingComma", ",5", "-,5", 0.5, -0.5},
                       LimitTextCase{"UnparsableIsZero", "abc", "", 0.0, 0.0},
                       LimitTextCase{"InvertedKept", "3", "1", 3.0, 1.0},
-                      // Only the first 20 characters count: a cut exponent leaves a text that does not convert.
+                      // The leading number, as the sampling cycle reads a display text.
+                      LimitTextCase{"TrailingPoint", "5.", "-2.", 5.0, -2.0},
+                      LimitTextCase{"Unit", "2,5 mm", "1.5abc", 2.5, 1.5},
+                      LimitTextCase{"ExponentForm", "-1.000E+30", "1.79769E+308", -1e30, 1.79769e308},
+                      // Only the first 20 characters count: a cut exponent leaves the number before it.
                       LimitTextCase{"CutAfter20", "123456789012345678901", "1.00000000000000000e5",
-                                    12345678901234567890.0, 0.0}));
+                                    12345678901234567890.0, 1.0}));
 
 TEST(LimitsDialogShow, FieldsShowThreeDecimals) {
     ChartLimits limits;
@@ -176,6 +180,13 @@ TEST(LimitsDialogShow, FieldsShowThreeDecimals) {
     dlg.FormShow();
     EXPECT_EQ(dlg.Edit1->text(), QStringLiteral("-0.062"));
     EXPECT_EQ(dlg.Edit2->text(), QStringLiteral("12.000"));
+    // A limit too large for the fixed form shows, and is read back, with its magnitude.
+    limits.upper_limit[1] = 1e30;
+    dlg.FormShow();
+    EXPECT_EQ(dlg.Edit2->text(), QStringLiteral("1.000E+30"));
+    dlg.BitBtn1Click();
+    EXPECT_DOUBLE_EQ(limits.upper_limit[1], 1e30);
+    EXPECT_DOUBLE_EQ(limits.lower_limit[1], -0.062);
 }
 
 // ---- range selection ----

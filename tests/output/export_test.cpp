@@ -117,14 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   {},
                   3,
-                  {{2, ",5"}, {3, "-0,25"}, {5, " 1 2,5 "}, {8, "----"}},
+                  {{2, ",5"}, {3, "-0,25"}, {4, "-1e30"}, {5, " 1 2,5 "}, {8, "----"}},
                   "Schmidt",
                   "",
                   crlf({"=Kanal 1             ,3.000,1.000,1.000,    ,3,1,LE=1",
                         "=Kanal 2             ,3.000,1.000,1.000,    ,3,1,LE=1",
                         "=Kanal 3             ,3.000,1.000,1.000,    ,3,1,LE=1"}),
                   crlf({"/Schmidt             ", "%", "*Kanal 2             ", "0.500", "*Kanal 3             ",
-                        "-0.250", "*Kanal 5             ", "12.500", "*Kanal 8             ", "0.000"})},
+                        "-0.250", "*Kanal 4             ", "-1.000E+30", "*Kanal 5             ", "12.500",
+                        "*Kanal 8             ", "0.000"})},
         BytesCase{"LongNamesCutShortPadded",
                   -0.5,
                   2,
@@ -211,51 +212,74 @@ INSTANTIATE_TEST_SUITE_P(
                       QString(99, u'd') + u'\\', QString(99, u'd'), QString(99, u'd') + u'/' + kCode + ".NPA"}),
     [](const testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ExportFiles, NeverOverwritesAFileThatExists) {
+TEST_F(ExportFiles, BothFilesTakeTheFirstTimeCodeFreeForBoth) {
     state.export_directory.clear();
-    // Taken: this second's NPA name and the next second's; a dangling link at this second's TRF name, as if a
-    // file appeared between the check and the creation.
+    // Taken: this second's NPA name, the next second's TRF name, and a dangling link at this second's TRF
+    // name, as if a file appeared between the check and the creation.
     const QString next = time_code(clock.time.addSecs(1));
     const QString after = time_code(clock.time.addSecs(2));
     ASSERT_NE(next, kCode);
     ASSERT_NE(after, next);
     dir.write(kCode + ".NPA", "old npa");
-    dir.write(next + ".NPA", "older npa");
+    dir.write(next + ".TRF", "older trf");
     ASSERT_TRUE(QFile::link(dir.file("target"), dir.file(kCode + ".TRF")));
 
     ASSERT_EQ(run_export(state, in, clock), QString());
     EXPECT_EQ(dir.read(kCode + ".NPA"), "old npa");
-    EXPECT_EQ(dir.read(next + ".NPA"), "older npa");
+    EXPECT_EQ(dir.read(next + ".TRF"), "older trf");
+    EXPECT_FALSE(dir.exists(next + ".NPA")) << "no lone half of a pair";
     EXPECT_FALSE(dir.exists("target"));
     EXPECT_EQ(state.npa_base_name, after);
-    EXPECT_EQ(state.trf_base_name, next);
+    EXPECT_EQ(state.trf_base_name, after);
     EXPECT_TRUE(dir.read(after + ".NPA").startsWith(kPartLine)); // the stamp stays the time of writing
-    EXPECT_TRUE(dir.read(next + ".TRF").startsWith(kTrfHead));
-    EXPECT_TRUE(dir.read(next + ".TRF").endsWith("*Kanal 8             \r\n8.000\r\n"));
+    EXPECT_TRUE(dir.read(after + ".TRF").startsWith(kTrfHead));
+    EXPECT_TRUE(dir.read(after + ".TRF").endsWith("*Kanal 8             \r\n8.000\r\n"));
 
-    // The same second again: both names move on, nothing written before changes.
+    // The same second again: the pair moves on together, nothing written before changes.
     const QByteArray npa = dir.read(after + ".NPA");
     ASSERT_EQ(run_export(state, in, clock), QString());
     EXPECT_EQ(dir.read(after + ".NPA"), npa);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.NPA")}, QDir::Files).size(), 4);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.TRF")}, QDir::Files).size(), 2);
+    EXPECT_EQ(state.npa_base_name, time_code(clock.time.addSecs(3)));
+    EXPECT_EQ(state.trf_base_name, state.npa_base_name);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.NPA")}, QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.TRF")}, QDir::Files).size(), 3);
     EXPECT_EQ(state.export_count, 2);
 }
 
-TEST_F(ExportFiles, MissingDirectoryIsAnInvalidNameAndNothingIsWritten) {
+TEST_F(ExportFiles, MissingDirectoryIsAnInvalidNameThatNamesTheFolder) {
     state.export_directory = QStringLiteral("nowhere\\");
-    EXPECT_EQ(run_export(state, in, clock), QStringLiteral("Ungültiger Dateiname"));
+    EXPECT_EQ(run_export(state, in, clock),
+              QStringLiteral("Ungültiger Dateiname\n\nExportverzeichnis: ") + dir.path() + "/nowhere/");
     EXPECT_EQ(state.export_count, 0);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_FALSE(dir.exists("nowhere"));
+    // Without a separator the last part is a prefix of the names: the folder above it is the one tried.
+    state.export_directory = QStringLiteral("nowhere\\pre");
+    EXPECT_EQ(export_folder(state.export_directory), dir.path() + "/nowhere/");
+    EXPECT_EQ(export_folder(QStringLiteral("pre")), dir.path() + "/");
+    EXPECT_EQ(export_folder(dir.path() + "/abs/"), dir.path() + "/abs/");
 }
 
-TEST_F(ExportFiles, AppendNeverCreatesAFile) {
+// The values go where the header went, even when the name leads elsewhere by then.
+TEST_F(ExportFiles, ValuesFollowTheDescriptorNotASymlinkSwappedIn) {
     state.export_directory.clear();
-    EXPECT_FALSE(append_trf_value(state, 1, 1.0).isEmpty());
-    state.trf_base_name = QStringLiteral("GONE");
-    EXPECT_EQ(append_trf_value(state, 1, 1.0), QStringLiteral("Kann Datei GONE.TRF nicht öffnen"));
-    EXPECT_TRUE(files().isEmpty());
+    ExportPair out;
+    ASSERT_EQ(create_export_files(state, clock.time, out), QString());
+    ASSERT_EQ(write_npa_file(state, out, kChannels, clock), QString());
+    ASSERT_EQ(write_trf_header(state, out, clock), QString());
+    const QString trf = dir.file(kCode + ".TRF");
+    dir.write("victim", "victim");
+    ASSERT_TRUE(QFile::rename(trf, dir.file("moved.TRF")));
+    ASSERT_TRUE(QFile::link(dir.file("victim"), trf));
+
+    ASSERT_EQ(append_trf_value(state, out, 1, 1.5), QString());
+    EXPECT_EQ(dir.read("victim"), "victim");
+    EXPECT_TRUE(QFileInfo(trf).isSymLink());
+    EXPECT_TRUE(dir.read("moved.TRF").startsWith(kTrfHead));
+    EXPECT_TRUE(dir.read("moved.TRF").endsWith("*Kanal 1             \r\n1.500\r\n"));
+
+    ExportPair never_created;
+    EXPECT_FALSE(append_trf_value(state, never_created, 1, 1.0).isEmpty()) << "no file is made by an append";
 }
 
 // Runs body in a child process, so a file size limit or a dropped identity stays there; returns its text.
@@ -293,7 +317,7 @@ TEST_F(ExportFiles, ReadOnlyDirectoryIsAccessDenied) {
         },
         [&] { return run_export(state, in, clock); });
     chmod(QFile::encodeName(dir.file("ro")).constData(), 0755);
-    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert"));
+    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert\n\nExportverzeichnis: ") + dir.path() + "/ro/");
     EXPECT_TRUE(files(QStringLiteral("ro")).isEmpty());
 }
 
@@ -312,7 +336,8 @@ TEST_F(ExportFiles, FullDiskStopsTheExportAndKeepsEarlierFiles) {
             setrlimit(RLIMIT_FSIZE, &limit);
         },
         [&] { return run_export(state, in, clock); });
-    EXPECT_EQ(error, QStringLiteral("Kann Datei %1.NPA nicht erstellen").arg(later));
+    EXPECT_EQ(error,
+              QStringLiteral("Kann Datei %1.NPA nicht erstellen\n\nExportverzeichnis: %2/").arg(later, dir.path()));
     EXPECT_EQ(dir.read(kCode + ".NPA"), npa);
     EXPECT_EQ(dir.read(kCode + ".TRF"), trf);
     // What was written of the failed file stays; the export stopped before its TRF file.
@@ -463,7 +488,8 @@ TEST_F(ExportWindow, FailureShowsTheErrorAndTheTickGoesOn) {
     f.Timer6Timer();
     ASSERT_EQ(prompts.records.size(), 1u);
     EXPECT_EQ(prompts.records[0].kind, QStringLiteral("message"));
-    EXPECT_EQ(prompts.records[0].text, QStringLiteral("Ungültiger Dateiname"));
+    EXPECT_EQ(prompts.records[0].text,
+              QStringLiteral("Ungültiger Dateiname\n\nExportverzeichnis: ") + dir.path() + "/missing/");
     EXPECT_EQ(f.Label18->text(), QStringLiteral("-"));
     EXPECT_EQ(f.export_state.export_count, 0);
     EXPECT_EQ(f.export_state.minute_counter, 0);

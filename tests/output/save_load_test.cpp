@@ -491,17 +491,29 @@ struct BadTextCase {
     qsizetype samples;
 };
 
-TEST_F(SaveLoad, DamagedTextAndSampleFilesLoadWithinLimits) {
+QByteArray repeated(const QByteArray& line, qsizetype n) {
+    QByteArray out;
+    out.reserve(line.size() * n);
+    for (qsizetype i = 0; i < n; ++i)
+        out += line;
+    return out;
+}
+
+TEST_F(SaveLoad, DamagedTextAndSampleFilesWithinTheLimitsLoadWhole) {
     save(dir.file("set.bmp"), accept_with(nullptr), true);
     const QByteArray mb_line = QByteArray(1024 * 1024, 'x') + "\r\n";
-    QByteArray million;
-    for (int i = 0; i < LoadLimits::max_sample_lines + 5; ++i)
-        million += "1\r\n";
+    const QByteArray full_comment = "Prüfer: A\r\nCharge: B\r\n" + repeated("c\r\n", LoadLimits::max_comment_lines);
+    const QByteArray long_comment = "P\r\nC\r\n" + QByteArray(LoadLimits::max_comment_chars, 'c') + "\r\n";
     const QByteArray nul("\0\0a\0\r\n\0\r\n", 9);
     const BadTextCase cases[] = {
-        {"MegabyteLines", "Prüfer: A\r\nCharge: B\r\n" + mb_line + mb_line, mb_line + mb_line, 2, 2},
+        // Only characters 9 to 38 of the inspector and batch lines count, whatever their length.
+        {"MegabyteHeaderLines", mb_line + mb_line + "note\r\n", mb_line + mb_line, 1, 2},
         {"NulBytes", nul + nul + nul, nul, 4, 2},
-        {"MillionLines", million, million, LoadLimits::max_comment_lines, LoadLimits::max_sample_lines},
+        {"AtTheLineLimits", full_comment, repeated("1\r\n", LoadLimits::max_sample_lines),
+         LoadLimits::max_comment_lines, LoadLimits::max_sample_lines},
+        {"LongestCommentLine", long_comment, "1", 1, 1},
+        {"AtTheByteLimit", "", repeated(QByteArray(1023, '7') + '\n', LoadLimits::max_sample_bytes / 1024), 0,
+         LoadLimits::max_sample_bytes / 1024},
         {"NoLineEnd", QByteArray(300, 'y'), QByteArray(300, 'y'), 0, 1},
         {"Empty", "", "", 0, 0},
     };
@@ -512,10 +524,7 @@ TEST_F(SaveLoad, DamagedTextAndSampleFilesLoadWithinLimits) {
         dir.write("set.D1", c.d1);
         load(dir.file("set.bmp"));
         EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-        const QStringList comment = memo->lines();
-        EXPECT_EQ(comment.size(), c.comment_lines);
-        for (const QString& line : comment)
-            EXPECT_LE(line.size(), LoadLimits::max_comment_chars);
+        EXPECT_EQ(memo->lines().size(), c.comment_lines);
         EXPECT_EQ(f->history.channel_history[1].size(), c.samples);
     }
     // Sample texts with NUL bytes come back as they were.
@@ -525,17 +534,60 @@ TEST_F(SaveLoad, DamagedTextAndSampleFilesLoadWithinLimits) {
               QStringList({QString::fromLatin1("\0\0a\0", 4), QString::fromLatin1("\0", 1)}));
 }
 
-TEST_F(SaveLoad, SampleFileBeyondTheByteLimitKeepsWholeLines) {
-    save(dir.file("set.bmp"), accept_with(nullptr), true);
-    const QByteArray line = QByteArray(999, '7') + "\r\n";
-    QByteArray big;
-    while (big.size() <= LoadLimits::max_sample_bytes)
-        big += line;
-    dir.write("set.D1", big);
-    load(dir.file("set.bmp"));
-    const QStringList& h = f->history.channel_history[1];
-    EXPECT_EQ(h.size(), LoadLimits::max_sample_bytes / line.size());
-    EXPECT_EQ(h.last(), QString(999, u'7'));
+struct OversizeCase {
+    const char* name;
+    const char* file;                            // the file made too large; the rest of the set is sound
+    std::function<void(const QString&)> make;    // writes it
+    std::function<QString(const QString&)> text; // the message for its path
+};
+
+// A set that cannot be loaded whole is refused: loading it cut would make the loss permanent at the next save.
+TEST_F(SaveLoad, OversizeFilesRefuseTheWholeSet) {
+    save(dir.file("set.bmp"), accept_with(nullptr, {"Prüfer: Saved", "Charge: Set", "comment"}), true);
+    const QByteArray good_txt = dir.read("set.txt");
+    const QByteArray good_d1 = dir.read("set.D1");
+    f->Combo1->setCurrentText("Current");
+    memo->set_lines({"current comment"});
+    f->history.channel_history[3] = {"current"};
+    const Snapshot before = snapshot();
+
+    auto write = [this](const QByteArray& bytes) {
+        return [this, bytes](const QString& name) { dir.write(name, bytes); };
+    };
+    const qint64 mib16 = LoadLimits::max_sample_bytes;
+    const OversizeCase cases[] = {
+        {"SampleLinesOverAMillion", "set.D3", write(repeated("1\r\n", LoadLimits::max_sample_lines + 1)),
+         [](const QString& p) { return too_many_lines_text(p, 1'000'000); }},
+        {"SampleLastLineWithoutEndOverAMillion", "set.D3", write(repeated("1\n", LoadLimits::max_sample_lines) + "1"),
+         [](const QString& p) { return too_many_lines_text(p, 1'000'000); }},
+        {"SampleBytesOver16MiB", "set.D3", write(repeated(QByteArray(1023, '7') + '\n', mib16 / 1024) + "7"),
+         [mib16](const QString& p) { return too_large_text(p, mib16); }},
+        // One line of 100 MB: a sparse file, so the test writes nothing of it.
+        {"OneLineOf100MB", "set.D3",
+         [this](const QString& name) {
+             QFile file(dir.file(name));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(100'000'000));
+         },
+         [](const QString& p) { return QStringLiteral("Datei %1 wird nicht geladen: größer als 16 MiB").arg(p); }},
+        {"CommentLinesOver1000", "set.txt", write("P\r\nC\r\n" + repeated("c\r\n", 1001)),
+         [](const QString& p) { return QStringLiteral("Datei %1 wird nicht geladen: mehr als 1000 Zeilen").arg(p); }},
+        {"CommentLineOver1000Characters", "set.txt", write("P\r\nC\r\n" + QByteArray(1001, 'c') + "\r\n"),
+         [](const QString& p) { return too_long_line_text(p, 1000); }},
+        {"CommentLineOver1000WithoutLineEnd", "set.txt", write("P\r\nC\r\n" + QByteArray(5000, 'c')),
+         [](const QString& p) { return too_long_line_text(p, 1000); }},
+    };
+    for (const OversizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.records.clear();
+        dir.write("set.txt", good_txt);
+        dir.write("set.D1", good_d1);
+        QFile::remove(dir.file("set.D3"));
+        c.make(QString::fromLatin1(c.file));
+        load(dir.file("set.bmp"));
+        EXPECT_EQ(messages(), QStringList{c.text(dir.file(QString::fromLatin1(c.file)))});
+        EXPECT_TRUE(snapshot() == before) << "chart, histories and comment stay as they were";
+        EXPECT_EQ(f->status(4), dir.file("set")) << "the panel keeps the last set";
+    }
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -131,6 +135,50 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
         after.removeAll(QStringLiteral("x.txt.d"));
         EXPECT_EQ(after, before) << c.name;
     }
+}
+
+// A save killed inside its write leaves its temporary file; the next save of that file removes it, and only
+// what has exactly its name form, in that folder.
+TEST(TextFile, NextSaveRemovesItsOwnLeftoversOnly) {
+    test::ScratchDir dir;
+    dir.write("set.bmp", "old");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A file-size limit with its default signal ends the writer in the middle of the data.
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        write_file_atomic(dir.file("set.bmp"), QByteArray(64 * 1024, 'n'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    QStringList left = names_in(dir);
+    left.removeAll(QStringLiteral("set.bmp"));
+    ASSERT_EQ(left.size(), 1) << "the killed save left its temporary file";
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".set.bmp.~")));
+    EXPECT_EQ(dir.read(left[0]).size(), 1000);
+
+    const QStringList look_alikes = {".set.bmp.~abc123",    ".set.bmp.~abc12345", ".set.bmp.~ABC1234",
+                                     ".set.bmp.old",        ".set.bmp.1234567",   "set.bmp.~abc1234",
+                                     ".other.bmp.~abc1234", ".set.bmp~abc1234"};
+    for (const QString& name : look_alikes)
+        dir.write(name, "mine");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".set.bmp.~dir1234")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    dir.write("sub/.set.bmp.~abc1234", "another folder");
+    dir.write("linked", "linked");
+    ASSERT_TRUE(QFile::link(dir.file("linked"), dir.file(".set.bmp.~lnk1234")));
+    const QStringList before = names_in(dir);
+
+    ASSERT_EQ(write_file_atomic(dir.file("set.bmp"), "new"), QString());
+    EXPECT_EQ(dir.read("set.bmp"), "new");
+    QStringList expected = before;
+    expected.removeAll(left[0]);
+    EXPECT_EQ(names_in(dir), expected);
+    EXPECT_EQ(dir.read("linked"), "linked");
+    EXPECT_TRUE(dir.exists("sub/.set.bmp.~abc1234"));
 }
 
 TEST(Paths, BackslashesAndCaseInsensitiveLookup) {

@@ -73,18 +73,74 @@ TEST(TextUtil, WholeNumbers) {
     EXPECT_EQ(text_to_int(u"99999999999"), std::nullopt);
 }
 
+struct FormatCase {
+    const char* name;
+    int decimals;
+    double value;
+    const char* text;
+};
+
 TEST(TextUtil, FormatNumber) {
-    EXPECT_EQ(format_number(0, 3, 3.14159), QStringLiteral("3.142"));
-    EXPECT_EQ(format_number(0, 2, -0.5), QStringLiteral("-0.50"));
-    EXPECT_EQ(format_number(0, 0, 12.4), QStringLiteral("12"));
+    const double max = std::numeric_limits<double>::max();
+    const double inf = std::numeric_limits<double>::infinity();
+    const FormatCase cases[] = {
+        {"Rounded", 3, 3.14159, "3.142"},
+        {"Negative", 2, -0.5, "-0.50"},
+        {"NoDecimals", 0, 12.4, "12"},
+        {"ExactBinaryValueDecides", 1, -12345.25, "-12345.2"},
+        {"Plain", 3, 12.345, "12.345"},
+        {"Tiny", 2, 1e-300, "0.00"},
+        {"NegativeZero", 3, -0.0, "-0.000"},
+        // Longer fixed texts lose only decimals: they still read back as themselves.
+        {"ManyDecimalsCut", 255, 1.0, "1.000000000000000000"},
+        {"DecimalsCutFromTheRight", 3, 1e17, "100000000000000000.0"},
+        {"TwentyDigitsFit", 0, 1e19, "10000000000000000000"},
+        {"NegativeTwentyCharactersFit", 0, -1e18, "-1000000000000000000"},
+        // Where the cut would take integer digits or leave a bare point, an exponent keeps the magnitude.
+        {"TwentyOneDigits", 0, 1e20, "1E+20"},
+        {"NegativeTwentyOneCharacters", 0, -1e19, "-1E+19"},
+        {"BarePoint", 3, 1e18, "1.000E+18"},
+        {"IntegerPartCut", 3, 1e19, "1.000E+19"},
+        {"ReplyOf1e30", 3, 1e30, "1.000E+30"},
+        {"ReplyOf1e308", 3, 1e308, "1.000E+308"},
+        // 1.798E+308 would be beyond the largest real: more digits keep it readable.
+        {"NegativeLargest", 3, -max, "-1.79769E+308"},
+        {"RoundingWouldPassTheLargest", 0, max, "1.79769E+308"},
+        {"ExponentKeepsTwentyCharacters", 255, 1e30, "1.00000000000000E+30"},
+        {"NegativeExponentKeepsTwenty", 255, -1.7e308, "-1.700000000000E+308"},
+        {"Infinite", 3, inf, "inf"},
+        {"NegativeInfinite", 3, -inf, "-inf"},
+        {"NotANumber", 3, std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = format_number(0, c.decimals, c.value);
+        EXPECT_EQ(text.toStdString(), c.text);
+        EXPECT_LE(text.size(), 20);
+        if (std::isfinite(c.value)) {
+            const auto back = text_to_real(text);
+            ASSERT_TRUE(back) << "every finite value reads back";
+            EXPECT_NEAR(*back, c.value, std::fabs(c.value) * 1e-3 + std::pow(10.0, -c.decimals));
+        } else {
+            EXPECT_FALSE(text_to_real(text)) << "no reader takes it for a number";
+        }
+    }
     EXPECT_EQ(format_number(6, 1, 1.0), QStringLiteral("1.0   "));
-    EXPECT_EQ(format_number(0, 3, 1e30).size(), 20); // cut to 20 characters
-    EXPECT_EQ(format_number(0, 255, 1.0).size(), 20);
-    EXPECT_EQ(format_number(0, 255, -1.7e308), QStringLiteral("-1699999999999999938"));
-    EXPECT_EQ(format_number(0, 2, 1e-300), QStringLiteral("0.00"));
-    EXPECT_EQ(format_number(0, 1, -12345.25), QStringLiteral("-12345.2")); // the exact binary value decides
-    EXPECT_EQ(format_number(0, 3, 12.345), QStringLiteral("12.345"));
+    EXPECT_EQ(format_number(0, 3, 1e30).size(), 9);
     EXPECT_EQ(pad_right("abc", 2), QStringLiteral("abc"));
+}
+
+// The limits dialog and the sampling cycle read a typed or displayed text the same way.
+TEST(TextUtil, LeadingNumber) {
+    const double max = std::numeric_limits<double>::max();
+    const std::vector<std::pair<const char*, double>> cases = {
+        {"5.", 5.0},         {"2,5 mm", 2.5},   {"1.5abc", 1.5}, {"abc", 0.0},         {"----", 0.0},
+        {"", 0.0},           {"-", 0.0},        {".", 0.0},      {",5", 0.5},          {"-,5", -0.5},
+        {"+3", 3.0},         {"1e3x", 1000.0},  {"1e", 1.0},     {"2E-", 2.0},         {"1.2.3", 1.2},
+        {"1 000,5", 1000.5}, {"-0.250", -0.25}, {"1e999", max},  {"-1e999", -max},     {"1e-999", 0.0},
+        {"12:30", 12.0},     {"inf", 0.0},      {"nan", 0.0},    {"1.000E+308", 1e308}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(leading_number(QString::fromLatin1(text)), expected) << text;
 }
 
 TEST(TextUtil, ReadIntHexFallsBackToDefault) {
