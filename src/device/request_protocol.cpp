@@ -56,7 +56,7 @@ void RequestProtocol::forget_requests() {
 }
 
 qint64 RequestProtocol::now_ms() const {
-    return c_.clock.now().toMSecsSinceEpoch();
+    return c_.clock.now_ms();
 }
 
 // The box answers in order, so a reply belongs to the oldest request out. One that stayed unanswered for
