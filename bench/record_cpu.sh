@@ -1,79 +1,57 @@
 #!/usr/bin/env bash
-# Records 8 channels at 0.1 s for 60 s against the interface simulator under Xvfb and prints the recorder's
-# CPU use (% of one core over the recording) and its peak RSS. "&Record" is ticked with xdotool.
-#   bench/record_cpu.sh [seconds]        (default 60; needs build/zel08 and build/tools/sim/zel08-sim)
+# What recording costs next to the protocol's own work. Records 8 channels at 0.1 s against the interface simulator
+# under Xvfb and prints the recorder's CPU time (all its threads, % of one core over the window), its main thread's
+# wake-ups a second, its peak RSS and the request cycles a second; then runs the bare request/reply loop
+# (bench/protocol_floor) against the same simulator at the same cycle rate and prints recorder / floor.
+# The machine's load average is printed with it: other work on the cores shows in both figures.
+#   bench/record_cpu.sh [seconds]        (default 60)
 #   RECORD=0 bench/record_cpu.sh         the same without recording: what receiving alone costs
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-zel08=$here/build/zel08
-sim=$here/build/tools/sim/zel08-sim
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
-done
-[ -x "$zel08" ] && [ -x "$sim" ] || cmake --build "$here/build" -j2 --target zel08 zel08-sim >/dev/null
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$here/examples/." "$work/"
-cd "$work"
-sed -i 's/^IFNAME=.*/IFNAME=VX8K\r/' zel08.ini
-# State file: limits -1..1 and all eight channels on, interval 1 (0.1 s).
-: > vmw.vmc
-for _ in 1 2 3 4 5 6 7 8; do printf -- '-1\r\n1\r\n1\r\n' >> vmw.vmc; done
-printf 'bench\r\n1\r\n' >> vmw.vmc
-
-"$sim" --val VX8K.VAL --link "$work/sim.tty" --answer-all >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/sim.tty" ] && break; sleep 0.1; done
-printf '\r\n[Ports]\r\nCOM1=%s\r\n' "$work/sim.tty" >> zel08.ini
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-LANG=de_DE.UTF-8 "$zel08" >/dev/null 2>&1 &
-pid=$!
-pids+=($pid)
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name '^ZEL08' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "recorder window did not appear" >&2; exit 1; }
-sleep 2 # start-up continuation and channel set-up
-
-# Base name "rec" into Edit2, then tick "&Record" (positions of the design layout, window coordinates).
-xdotool mousemove --window "$win" 300 443 click 1
-xdotool type --delay 20 rec
 record=${RECORD:-1}
-[ "$record" = 1 ] && xdotool mousemove --window "$win" 318 418 click 1
+work=$(mktemp -d)
+# shellcheck source=recorder_run.sh
+source "$here/bench/recorder_run.sh"
 
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-start_ticks=$(cpu_ticks)
-start_ns=$(date +%s%N)
+prepare_workdir
+start_sim "$work/sim.log"
+start_display
+start_recorder
+[ "$record" = 1 ] && click_record
+sleep 1
+
+load0=$(load)
+c0=$(cpu_ns)
+w0=$(main_switches)
+r0=$(requests)
+t0=$(now_ns)
 sleep "$seconds"
-end_ticks=$(cpu_ticks)
-end_ns=$(date +%s%N)
-hwm=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
+c1=$(cpu_ns)
+w1=$(main_switches)
+r1=$(requests)
+t1=$(now_ns)
+hwm=$(hwm_kb)
+load1=$(load)
 
-[ "$record" = 1 ] && xdotool mousemove --window "$win" 318 418 click 1 # stop: the files get closed
+[ "$record" = 1 ] && click_record # stop: the files get closed
 sleep 0.5
+kill "$pid" 2>/dev/null || true
+stop_sim
 
-awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v ns=$((end_ns - start_ns)) -v kb="$hwm" 'BEGIN {
-    printf "CPU %.2f %% of one core over %.1f s; peak RSS (VmHWM) %.1f MB\n", 100 * t / hz / (ns / 1e9), ns / 1e9, kb / 1024 }'
-for c in 1 2 3 4 5 6 7 8; do
-    f=$(ls | grep -i -x "rec$c.asc" || true)
-    if [ -n "$f" ]; then printf 'rec%s.asc: %s lines\n' "$c" "$(wc -l < "$f")"; else printf 'rec%s.asc: missing\n' "$c"; fi
-done
+mode=$([ "$record" = 1 ] && echo "recording 8 channels at 0.1 s" || echo "receiving 8 channels")
+read -r cpu wakeups rate < <(awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v r=$((r1 - r0)) -v ns=$((t1 - t0)) \
+    'BEGIN { s = ns / 1e9; printf "%.3f %.1f %.2f\n", 100 * c / ns, w / s, r / s }')
+printf 'ZEL08 %s for %s s: CPU %.2f %% of one core, %.1f wakeups/s (main thread), peak RSS %.1f MB, %.1f cycles/s\n' \
+    "$mode" "$seconds" "$cpu" "$wakeups" "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')" "$rate"
+if [ "$record" = 1 ]; then
+    for c in 1 2 3 4 5 6 7 8; do printf 'rec%s.asc: %s lines\n' "$c" "$(file_lines "$c")"; done
+fi
+
+# The floor: the same simulator, the same cycle rate, the bare loop.
+start_sim "$work/floor_sim.log"
+floor_line=$("$floor" "$link" "$seconds" "$rate" 2>/dev/null)
+echo "$floor_line"
+floor_cpu=$(sed -n 's/.*CPU \([0-9.]*\) %.*/\1/p' <<<"$floor_line")
+awk -v z="$cpu" -v f="$floor_cpu" 'BEGIN { if (f > 0) printf "ratio ZEL08 / floor: %.1f\n", z / f }'
+echo "load average (1, 5, 15 min): $load0 at start, $load1 at end"

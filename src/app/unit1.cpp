@@ -115,6 +115,8 @@ void TForm1::build_controls() {
         auto* d = new QLabel(QStringLiteral("----"), central);
         d->setObjectName(QStringLiteral("Label%1").arg(i));
         d->setGeometry(5, 21 + dy, 60, 19);
+        // A fixed size tells Qt that a new text cannot move anything: no layout pass per frame.
+        d->setFixedSize(d->size());
         d->setFont(display_font);
         d->setAutoFillBackground(true);
         QPalette pal = d->palette();
@@ -225,6 +227,8 @@ void TForm1::build_controls() {
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (widths[i] > 0) panel->setFixedWidth(widths[i]);
+        // One line high, fixed: a panel's new text then only repaints it instead of laying the bar out again.
+        panel->setFixedHeight(panel->fontMetrics().height() + 2 * panel->frameWidth());
         bar->addWidget(panel, widths[i] > 0 ? 0 : 1);
         status_panels.append(panel);
     }

@@ -4,6 +4,7 @@
 #include "device/protocol_state.h"
 #include "device/rs232srv.h"
 #include "device/serialdrv.h"
+#include "device/setup_sequence.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "ui/textutil.h"
@@ -17,7 +18,8 @@ const QString kDash = QStringLiteral("----");
 
 } // namespace
 
-RequestProtocol::RequestProtocol(Context context) : parser(context.def, context.state), c_(context) {
+RequestProtocol::RequestProtocol(Context context)
+    : parser(context.def, context.state), c_(context), setup_(std::make_unique<SetupSequence>()) {
     c_.port.OnPortLost = [this](TSerialPortDriver*) { on_port_lost(); };
 }
 
@@ -29,12 +31,16 @@ void RequestProtocol::send(const QString& command) {
     port_send(c_.port, command + c_.def.end_sequence, c_.state, c_.view.monitor());
 }
 
+// The box's first line stays as operators know it; the lines below say which device failed and why.
 QString RequestProtocol::port_error_text() const {
-    return QStringLiteral("COM%1 Error").arg(c_.def.COMx);
+    const QString title = QStringLiteral("COM%1 Error").arg(c_.def.COMx);
+    const QString why = c_.port.open_error();
+    return why.isEmpty() ? title : title + u'\n' + why;
 }
 
 // Reported once; the re-request tick then keeps trying quietly, as for a port lost while open.
 void RequestProtocol::open_port_or_report() {
+    setup_->cancel();
     forget_requests();
     if (port_open(c_.port)) {
         c_.state.port_lost = false;
@@ -50,7 +56,7 @@ void RequestProtocol::forget_requests() {
 }
 
 qint64 RequestProtocol::now_ms() const {
-    return c_.clock.now().toMSecsSinceEpoch();
+    return c_.clock.now_ms();
 }
 
 // The box answers in order, so a reply belongs to the oldest request out. One that stayed unanswered for
@@ -73,7 +79,7 @@ void RequestProtocol::startup(const QString& if_name) {
     read_interface_file(if_name + QStringLiteral(".VAL"), def);
     port_setup(c_.port, def);
     open_port_or_report();
-    send_preamble();
+    run_blocking(preamble(), c_.clock, step_action());
     if (def.CNTCH == 1) c_.view.set_channels_button_shown(false);
     c_.state.last_active_channel = 1;
     for (int c = 1; c <= kChannels; ++c) {
@@ -101,6 +107,8 @@ void RequestProtocol::startup(const QString& if_name) {
 void RequestProtocol::request_tick() {
     if (c_.state.comm_paused) return;
     c_.view.stop_request_timer();
+    // The box is being set up again; the set-up's end asks for the first request.
+    if (setup_->running()) return;
     if (!c_.def.dtr_mode()) {
         send(c_.def.snd_SIGN[0]);
     } else {
@@ -188,6 +196,7 @@ void RequestProtocol::pause() {
 }
 
 void RequestProtocol::setup_chosen_channels() {
+    setup_->cancel();
     c_.view.set_status(0, QStringLiteral("WAIT"));
     c_.clock.wait_ms(500);
     c_.view.set_status(0, QStringLiteral("INIT"));
@@ -221,6 +230,7 @@ void RequestProtocol::zero() {
 
 void RequestProtocol::begin_print_pause() {
     c_.state.comm_paused = true;
+    setup_->cancel();
     // A request already on the line gets its reply before the port goes.
     c_.clock.wait_ms(200);
     port_close(c_.port);
@@ -233,8 +243,18 @@ void RequestProtocol::end_print_pause() {
 }
 
 void RequestProtocol::on_port_lost() {
+    setup_->cancel();
     c_.state.port_lost = true;
     c_.view.set_status(0, QStringLiteral("COM%1 getrennt").arg(c_.def.COMx));
+}
+
+SetupAction RequestProtocol::step_action() {
+    return [this](const SetupStep& s) {
+        if (s.kind == SetupStep::Kind::Send)
+            send(s.text);
+        else if (s.kind == SetupStep::Kind::RaiseRts)
+            c_.port.SetRtsLine(true);
+    };
 }
 
 void RequestProtocol::send_init() {
@@ -244,15 +264,16 @@ void RequestProtocol::send_init() {
 }
 
 // The pause after opening, the initialisation, and disable-all (raised RTS in DTR mode) that begin a set-up.
-void RequestProtocol::send_preamble() {
-    c_.clock.wait_ms(50);
-    send_init();
-    if (!c_.def.dtr_mode()) {
-        send(c_.def.DISALL);
-        c_.clock.wait_ms(500);
-    } else {
-        c_.port.SetRtsLine(true);
-    }
+SetupPlan RequestProtocol::preamble() const {
+    const InterfaceDefinition& def = c_.def;
+    SetupPlan plan;
+    plan.wait(50);
+    if (!def.IFINIT.isEmpty()) plan.send(def.IFINIT).wait(100);
+    if (!def.dtr_mode())
+        plan.send(def.DISALL).wait(500);
+    else
+        plan.raise_rts();
+    return plan;
 }
 
 bool RequestProtocol::try_reopen() {
@@ -264,17 +285,17 @@ bool RequestProtocol::try_reopen() {
     return true;
 }
 
-// The box behind a replugged adapter may have been restarted too; setting it up again costs one pause.
+// The box behind a replugged adapter may have been restarted too, so it is set up again. This can come in the
+// middle of a recording: the set-up runs as timed steps, the sampling ticks keep their pace, and requests wait
+// for its end.
 void RequestProtocol::resend_setup() {
     const InterfaceDefinition& def = c_.def;
-    send_preamble();
+    SetupPlan plan = preamble();
     for (int c = 1; c <= kChannels; ++c) {
-        c_.clock.wait_ms(20);
-        if (c_.channel_enabled[c] == 1 && c <= def.CNTCH && !def.dtr_mode()) {
-            send(def.MWI_SIGN[c]);
-            c_.clock.wait_ms(50);
-        }
+        plan.wait(20);
+        if (c_.channel_enabled[c] == 1 && c <= def.CNTCH && !def.dtr_mode()) plan.send(def.MWI_SIGN[c]).wait(50);
     }
+    setup_->start(plan, step_action(), [this] { c_.view.start_request_timer(); });
 }
 
 } // namespace zel

@@ -4,10 +4,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace zel {
 
 class Clock;
+class SetupPlan;
+class SetupSequence;
+struct SetupStep;
 class TRS232SERVICE;
 class TSerialPortDriver;
 struct InterfaceDefinition;
@@ -39,8 +44,9 @@ public:
 };
 
 // The request/reply protocol: start-up and set-up sequences with their fixed waits, the request and
-// re-request ticks, the reply path, zeroing and the pauses. All of it runs on the GUI thread; the waits
-// block it on purpose, so no reply or tick is handled in between.
+// re-request ticks, the reply path, zeroing and the pauses. All of it runs on the GUI thread; the waits of
+// start-up, interface and channel change block it on purpose, so no reply or tick is handled in between. The
+// set-up after a reconnect, which can come mid-recording, runs as timed steps instead.
 class RequestProtocol {
 public:
     struct Context {
@@ -82,6 +88,8 @@ public:
 
     void send(const QString& command);
     QString port_error_text() const;
+    // The set-up after a reconnect, running on the event loop while requests wait for it.
+    SetupSequence& reconnect_setup() { return *setup_; }
 
 private:
     void open_port_or_report();
@@ -90,11 +98,13 @@ private:
     qint64 now_ms() const;
     void on_port_lost();
     void send_init();
-    void send_preamble();
+    SetupPlan preamble() const;
+    std::function<void(const SetupStep&)> step_action();
     bool try_reopen();
     void resend_setup();
 
     Context c_;
+    std::unique_ptr<SetupSequence> setup_;
 };
 
 } // namespace zel

@@ -142,7 +142,17 @@ void TRS232SERVICE::add_output(const QString& text) {
 
 void TRS232SERVICE::show_send_count(int count) {
     Label4->setText(QString::number(count));
-    Label4->adjustSize();
+    // Sizing lays the text out, once a request; a hidden monitor is sized when it shows.
+    if (isVisible())
+        Label4->adjustSize();
+    else
+        count_unsized_ = true;
+}
+
+void TRS232SERVICE::showEvent(QShowEvent* event) {
+    if (count_unsized_) Label4->adjustSize();
+    count_unsized_ = false;
+    QWidget::showEvent(event);
 }
 
 } // namespace zel

@@ -50,6 +50,12 @@ public:
 
     void add_output(const QString& text);
     void show_send_count(int count);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool count_unsized_ = false;
 };
 
 } // namespace zel

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace zel {
 namespace {
@@ -27,6 +28,26 @@ private:
     }
     QSerialPort& port_;
 };
+
+// The reason in fixed German words where the kind is clear, so the box reads the same whatever the system's
+// language; the system's own text otherwise.
+QString open_failure_reason(const QSerialPort& port) {
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("Gerät nicht gefunden");
+    case QSerialPort::PermissionError:
+        // The port carries the system's text of the failed open; access denied and busy share this kind.
+        if (port.errorString() == qt_error_string(EACCES) || port.errorString() == qt_error_string(EPERM))
+            return QStringLiteral("Zugriff verweigert\n"
+                                  "Serielle Schnittstellen dürfen nur Mitglieder der Gruppe \"dialout\" öffnen:\n"
+                                  "sudo usermod -aG dialout $USER, danach neu anmelden.");
+        return QStringLiteral("Gerät belegt (von einem anderen Programm geöffnet oder gesperrt)");
+    case QSerialPort::OpenError:
+        return QStringLiteral("Gerät bereits geöffnet");
+    default:
+        return port.errorString();
+    }
+}
 
 } // namespace
 
@@ -52,9 +73,11 @@ bool TSerialPortDriver::OpenPort() {
     if (IsPortOpen()) return true;
     port_->setPortName(device_name());
     if (!port_->open(QIODevice::ReadWrite)) {
+        open_error_ = device_name() + u'\n' + open_failure_reason(*port_);
         port_->clearError();
         return false;
     }
+    open_error_.clear();
     ApplyLineSettings();
     // Read time-outs have no counterpart: bytes are taken as soon as the port reports them.
     return true;

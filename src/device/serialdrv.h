@@ -71,6 +71,9 @@ public:
 
     // Device path the next OpenPort uses.
     QString device_name() const;
+    // Why the last OpenPort failed, for the operator: the device tried and the system's reason, one a line
+    // (with a hint where access was denied). Empty after a successful open.
+    QString open_error() const { return open_error_; }
     // nullptr: the port's own lines. The driver does not own the stand-in.
     void set_modem_lines(ModemLines* lines) { modem_lines_ = lines; }
 
@@ -101,6 +104,7 @@ private:
     void on_error(int error);
 
     QString ini_path_;
+    QString open_error_;
     QSerialPort* port_ = nullptr;
     ModemLines* modem_lines_ = nullptr;
     std::vector<char> block_; // the receive block, reused for every delivery

@@ -9,6 +9,11 @@ QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();
 }
 
+// A local time costs a look at the time-zone file; the request cycle asks several times a cycle.
+qint64 SystemClock::now_ms() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 void SystemClock::wait_ms(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

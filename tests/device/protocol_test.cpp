@@ -7,6 +7,8 @@
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "device/serialdrv.h"
+#include "device/setup_sequence.h"
+#include "platform/clock.h"
 #include "pty.h"
 #include "support/fixtures.h"
 
@@ -14,13 +16,19 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace zel {
 namespace {
@@ -137,6 +145,19 @@ protected:
     void reply(const QByteArray& bytes) {
         f().SerialPortDriver1ReceiveData(f().SerialPortDriver1, bytes.constData(), int32_t(bytes.size()));
     }
+    // Runs the timed set-up after a reconnect to its end, each wait recorded as the clock records the blocking
+    // ones, so the trace reads alike.
+    void finish_setup() {
+        SetupSequence& s = f().request_protocol().reconnect_setup();
+        while (s.running()) {
+            clock.wait_ms(s.pending_wait_ms());
+            s.fire();
+        }
+    }
+    // The box for a port whose device (or the link to it) leads nowhere.
+    QString absent_port_error(int com, const QString& device) const {
+        return QStringLiteral("COM%1 Error\n%2\nGerät nicht gefunden").arg(com).arg(device);
+    }
     QStringList monitor_lines() const {
         QStringList out;
         for (int i = 0; i < app->windows.RS232SERVICE->lb2->count(); ++i)
@@ -216,13 +237,71 @@ TEST_F(Protocol, PortThatCannotBeOpenedIsReportedAndTheCycleGoesOn) {
     f.Timer1Timer();
     ASSERT_EQ(prompts.records.size(), 1u);
     EXPECT_EQ(prompts.records[0].kind, "message");
-    EXPECT_EQ(prompts.records[0].text, "COM3 Error");
+    EXPECT_EQ(prompts.records[0].text, absent_port_error(3, scratch.file("absent")));
     EXPECT_EQ(clock.take(), "w50 w100 w500 w20 w50 " + repeat("w20", 7) + " w50");
     f.Timer2Timer();
     EXPECT_EQ(monitor_lines(), (QStringList{"I<CR>", "D0<CR>", "S1<CR>", "?<CR>"}));
     EXPECT_EQ(app->windows.RS232SERVICE->Label4->text(), "-");
     f.Timer3Timer();
     EXPECT_EQ(f.status(2), ">>1");
+}
+
+// Without CAP_DAC_OVERRIDE a test running as root meets file modes as an operator does. Capabilities belong to
+// the thread: this holds for the opens made on this thread while the guard lives.
+class FileModesApply {
+public:
+    FileModesApply() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
+        for (const unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            dropped[cap / 32].effective &= ~(1u << (cap % 32));
+        active_ = ::syscall(SYS_capset, &header_, dropped) == 0;
+    }
+    ~FileModesApply() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    FileModesApply(const FileModesApply&) = delete;
+    FileModesApply& operator=(const FileModesApply&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+TEST_F(Protocol, PortErrorNamesTheDeviceAndTheReason) {
+    struct Case {
+        const char* name;
+        bool locked_out; // the terminal exists, its mode lets nobody open it
+        QStringList reason;
+    };
+    const Case cases[] = {
+        {"Missing", false, {"Gerät nicht gefunden"}},
+        {"AccessDenied",
+         true,
+         {"Zugriff verweigert", "Serielle Schnittstellen dürfen nur Mitglieder der Gruppe \"dialout\" öffnen:",
+          "sudo usermod -aG dialout $USER, danach neu anmelden."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.records.clear();
+        point_link(c.locked_out ? pty.path() : scratch.file("absent"));
+        const QFileDevice::Permissions mode = QFile::permissions(pty.path());
+        if (c.locked_out) {
+            ASSERT_EQ(::chmod(pty.path().toLocal8Bit().constData(), 0), 0);
+        }
+        TForm1& f = start();
+        {
+            FileModesApply modes;
+            f.Timer1Timer();
+        }
+        QFile::setPermissions(pty.path(), mode);
+        ASSERT_EQ(prompts.records.size(), 1u);
+        EXPECT_EQ(prompts.records[0].text.split(u'\n'), QStringList({"COM1 Error", link}) + c.reason)
+            << prompts.records[0].text.toStdString();
+        EXPECT_TRUE(f.protocol.port_lost);
+    }
 }
 
 TEST_F(Protocol, RequestTickSendsOnceAndHandsOverToTheReRequestTick) {
@@ -485,6 +564,9 @@ TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
     EXPECT_FALSE(f.protocol.port_lost);
     EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
     EXPECT_EQ(f.status(0), "COM1 OK");
+    f.Timer2Timer();
+    EXPECT_EQ(clock.take(), "") << "no request while the box is set up, nothing before the first wait";
+    finish_setup();
     EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7));
     EXPECT_TRUE(f.Timer2->isActive());
     f.Timer2Timer();
@@ -493,12 +575,38 @@ TEST_F(Protocol, LostPortIsReopenedAtTheReRequestTickAndTheCycleResumes) {
     ASSERT_TRUE(test::pump_until([&] { return f.display_text(1) == "3.000"; }));
 }
 
+TEST_F(Protocol, PortLostDuringTheSetUpIsSetUpAfreshWhenItReturns) {
+    TForm1& f = started();
+    pty.close();
+    ASSERT_TRUE(test::pump_until([&] { return !f.SerialPortDriver1->IsPortOpen(); }));
+    test::Pty replug;
+    ASSERT_TRUE(replug.ok());
+    point_link(replug.path());
+    clock.pty = &replug;
+    f.Timer3Timer();
+    SetupSequence& setup = f.request_protocol().reconnect_setup();
+    setup.fire(); // past the first pause: the initialisation goes out
+    EXPECT_EQ(clock.take(), "I<CR>");
+    replug.close();
+    ASSERT_TRUE(test::pump_until([&] { return !f.SerialPortDriver1->IsPortOpen(); }));
+    EXPECT_FALSE(setup.running()) << "the rest of the set-up is not sent into a closed port";
+    test::Pty third;
+    ASSERT_TRUE(third.ok());
+    point_link(third.path());
+    clock.pty = &third;
+    clock.take();
+    f.Timer3Timer();
+    finish_setup();
+    EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7));
+    EXPECT_TRUE(f.Timer2->isActive());
+}
+
 TEST_F(Protocol, PortMissingAtStartIsRetriedAndSetUpWhenItAppears) {
     point_link(scratch.file("absent"));
     TForm1& f = start(kVx3k, {1});
     f.Timer1Timer();
     ASSERT_EQ(prompts.records.size(), 1u);
-    EXPECT_EQ(prompts.records[0].text, "COM1 Error");
+    EXPECT_EQ(prompts.records[0].text, absent_port_error(1, link));
     EXPECT_TRUE(f.protocol.port_lost);
     f.Timer2Timer();
     f.Timer3Timer();
@@ -511,6 +619,7 @@ TEST_F(Protocol, PortMissingAtStartIsRetriedAndSetUpWhenItAppears) {
     EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
     EXPECT_FALSE(f.protocol.port_lost);
     EXPECT_EQ(f.status(0), "COM1 OK");
+    finish_setup();
     EXPECT_EQ(clock.take(), "w50 I<CR> w100 D0<CR> w500 w20 S1<CR> w50 " + repeat("w20", 7));
     EXPECT_TRUE(f.Timer2->isActive());
     f.Timer2Timer();
@@ -537,10 +646,10 @@ TEST_F(Protocol, PortMissingAfterAnInterfaceChangeIsRetriedToo) {
             if (r.kind == "message") out << r.text;
         return out;
     };
-    EXPECT_EQ(messages(), QStringList{"COM3 Error"});
+    EXPECT_EQ(messages(), QStringList{absent_port_error(3, scratch.file("absent"))});
     EXPECT_TRUE(f.protocol.port_lost);
     f.Timer3Timer();
-    EXPECT_EQ(messages(), QStringList{"COM3 Error"});
+    EXPECT_EQ(messages(), QStringList{absent_port_error(3, scratch.file("absent"))});
 }
 
 // Where a request and its reply stand in one tick of the request cycle; steps in whole milliseconds.
@@ -692,6 +801,63 @@ TEST_F(Protocol, MonitorShowsAtStartupOnlyWithTheMarkerFile) {
     TForm1& f = start();
     f.Timer1Timer();
     EXPECT_TRUE(app->windows.RS232SERVICE->isVisible());
+}
+
+// On the real clock: the adapter unplugged and replugged during a recording at 0.1 s. The set-up after the
+// reconnect takes about a second of fixed waits; the sampling ticks keep their pace through it.
+TEST(Reconnect, SamplingTicksKeepTheirPaceThroughTheSetUp) {
+    test::ScratchDir scratch;
+    test::ScriptedPrompts prompts;
+    SystemClock clock;
+    auto pty = std::make_unique<test::Pty>();
+    ASSERT_TRUE(pty->ok());
+    const QString link = scratch.file("ttyZEL");
+    ASSERT_TRUE(QFile::link(pty->path(), link));
+    scratch.write("zel08.ini", "[Parameter]\r\nIFNAME=VX3K\r\n[Ports]\r\nCOM1=" + link.toUtf8() + "\r\n");
+    scratch.write("VX3K.VAL", "[PARAMETER]\r\n" + kVx3k);
+    Zel08App app(Seams{prompts, clock, scratch.path()});
+    TForm1& f = app.form();
+    f.Timer1->stop();
+    for (int c = 1; c <= 8; ++c)
+        f.channels.channel_enabled[c] = c == 1;
+    f.Timer1Timer();
+    f.Edit3->setText("1");
+    f.Edit2->setText("rec");
+    f.CheckBox9->setChecked(true);
+    ASSERT_TRUE(f.Timer4->isActive());
+    ASSERT_EQ(f.Timer4->interval(), 100);
+
+    pty->close();
+    ASSERT_TRUE(test::pump_until([&] { return !f.SerialPortDriver1->IsPortOpen(); }));
+    pty = std::make_unique<test::Pty>();
+    ASSERT_TRUE(pty->ok());
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(pty->path(), link));
+
+    using Steady = std::chrono::steady_clock;
+    // Counted from a tick on, so the window holds whole periods.
+    ASSERT_TRUE(test::pump_until([&, n = f.sampling.tick_count] { return f.sampling.tick_count != n; }));
+    const int ticks0 = f.sampling.tick_count;
+    const auto t0 = Steady::now();
+    f.Timer3Timer(); // the reconnect
+    EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
+    QByteArray wire;
+    ASSERT_TRUE(test::pump_until(
+        [&] {
+            wire += pty->take();
+            return wire.contains("?\r");
+        },
+        5000))
+        << "the set-up ends with a request: " << wire.constData();
+    EXPECT_TRUE(wire.startsWith("I\rD0\rS1\r?\r")) << wire.constData();
+    const int ticks = f.sampling.tick_count - ticks0;
+    const double periods = std::chrono::duration<double, std::milli>(Steady::now() - t0).count() / 100.0;
+    EXPECT_GE(periods, 8.6) << "the set-up's waits keep their length";
+    EXPECT_GE(ticks, int(periods) - 1) << "ticks missing during the set-up: " << periods << " periods, " << ticks
+                                       << " ticks";
+    EXPECT_LE(ticks, int(periods) + 1);
+    f.CheckBox9->setChecked(false);
+    EXPECT_EQ(scratch.read("rec1.asc").count("\r\n"), 4 + f.sampling.tick_count) << "four header lines, then one a tick";
 }
 
 TEST(SerialMonitor, ListsAtMost500CommandsAndCountsOnlyThoseWritten) {
