@@ -1,10 +1,12 @@
 #include "app/application.h"
 #include "platform/clock.h"
+#include "platform/process_signals.h"
 #include "platform/prompts.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    zel::ignore_write_signals();
     QApplication app(argc, argv);
     // The design's windows are laid out for this face and size.
     QFont font(QStringLiteral("Arial"));
@@ -14,6 +16,7 @@ int main(int argc, char* argv[]) {
     zel::SystemClock clock;
     zel::Zel08App recorder(zel::Seams{prompts, clock});
     QObject::connect(recorder.windows.Form1, &zel::TForm1::closed, &app, &QApplication::quit);
+    recorder.end_on_termination_signals();
     recorder.form().show();
     // Take the keyboard at start, also on a display without a window manager.
     recorder.form().activateWindow();
