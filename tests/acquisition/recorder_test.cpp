@@ -208,6 +208,7 @@ TEST_F(RecorderTest, FirstSampleOnlyPlacesThePenThenSegmentsEndOneColumnLater) {
 TEST_F(RecorderTest, FullChartScrollsOnePixelAndFillsTheLastColumnFromTheBackground) {
     for (int y = 0; y < bitmap.height(); ++y) {
         bitmap.setPixel(4, y, qRgb(1, 2, 3));
+        bitmap.setPixel(630, y, qRgb(4, 5, 6)); // the last plot column moves one to the left like the rest
         bitmap.setPixel(631, y, qRgb(9, 9, 9));
     }
     for (int y = 0; y < scroll_back.height(); ++y)
@@ -219,6 +220,7 @@ TEST_F(RecorderTest, FullChartScrollsOnePixelAndFillsTheLastColumnFromTheBackgro
     rec.on_timer();
     EXPECT_EQ(bitmap.pixel(3, 100), qRgb(1, 2, 3));
     EXPECT_EQ(bitmap.pixel(4, 100), kWhite);
+    EXPECT_EQ(bitmap.pixel(629, 200), qRgb(4, 5, 6));
     EXPECT_EQ(bitmap.pixel(630, 390), qRgb(7, 7, 7));
     EXPECT_EQ(bitmap.pixel(631, 0), qRgb(9, 9, 9)); // the right side of the frame stays
     EXPECT_EQ(state.chart_x[1], 626);
