@@ -6,13 +6,13 @@
 #include "ui/helper.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -189,10 +189,9 @@ TEST_P(TerminationSignal, EndsTheRecordingAndWritesTheStateFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGHUP ? "HUP" : "INT");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT), [](const auto& info) {
+    return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGHUP ? "HUP" : "INT");
+});
 #endif
 
 } // namespace

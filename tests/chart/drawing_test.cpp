@@ -294,11 +294,10 @@ TEST_P(ScaleLabels, EveryLineHasItsLabel) {
 
 // Ten: nothing in the margin between two labels' cells. Fifty, the most that still labels every line: the
 // first and last lines too, far from the one label that more lines get.
-INSTANTIATE_TEST_SUITE_P(
-    MainChart, ScaleLabels,
-    ::testing::Values(LabelCase{"Ten", 10, {316, 282, 247, 213, 178, 143, 109, 74, 40}, 40, 74},
-                      LabelCase{"Fifty", 50, {344, 337, 330, 178, 19, 12}, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainChart, ScaleLabels,
+                         ::testing::Values(LabelCase{"Ten", 10, {316, 282, 247, 213, 178, 143, 109, 74, 40}, 40, 74},
+                                           LabelCase{"Fifty", 50, {344, 337, 330, 178, 19, 12}, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainChart, ScaleOfOneOrZeroDrawsOnlyTheMiddleLine) {
     draw_frame(canvas, charts, 1, true, true);

@@ -193,7 +193,8 @@ TEST_P(StopFromInsideTheHandler, EndsTheTicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     HiResTimer, StopFromInsideTheHandler,
-    ::testing::Values(InsideStopCase{"AfterBusyWork", [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }},
+    ::testing::Values(InsideStopCase{"AfterBusyWork",
+                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }},
                       InsideStopCase{"AfterANestedEventLoop", [] { run_events(80); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

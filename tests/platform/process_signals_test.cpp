@@ -12,10 +12,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace zel;
 
