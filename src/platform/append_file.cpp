@@ -76,8 +76,11 @@ QString AppendFile::open(const QString& path) {
             return write_error_text(error, path);
         }
         fd_ = fd;
-        if (end < 0) return write("\r\n"); // foreign bytes stay; our lines start on a line of their own
-        return {};
+        if (end >= 0) return {};
+        // Foreign bytes stay; our lines start on a line of their own.
+        const QString error = write("\r\n");
+        if (!error.isEmpty()) close();
+        return error;
     }
     fd_ = fd;
     return {};
