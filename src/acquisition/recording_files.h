@@ -1,36 +1,30 @@
 // The per-channel recording files of one recording: created when missing, appended to, one line at a time.
 #pragma once
+#include "platform/append_file.h"
 #include "platform/per_channel.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QFile;
-
 namespace zel {
 
 // Every line goes to the operating system before write_line returns, so a recorder that is killed leaves
-// files that read back to its last sample. Errors come back as the runtime's texts; empty means success.
+// files that read back to its last sample, and a line the disk takes only in part is taken back, so a file
+// always ends at a line end. Errors come back as the runtime's texts; empty means success.
 class RecordingFiles {
 public:
-    RecordingFiles();
-    ~RecordingFiles();
-    RecordingFiles(const RecordingFiles&) = delete;
-    RecordingFiles& operator=(const RecordingFiles&) = delete;
-
-    // Creates the file empty when it does not exist, then opens it for appending.
+    // Creates the file empty when it does not exist, then opens it for appending; only a regular file is
+    // taken, and the open never waits.
     QString open(int channel, const QString& path);
-    bool is_open(int channel) const;
-    // A file whose write failed takes no further lines: what follows would land after a torn line.
+    bool is_open(int channel) const { return files_[channel].is_open(); }
+    // A file whose write failed takes no further lines: the disk is full or the file at its size limit.
     bool failed(int channel) const { return failed_[channel]; }
     QString write_lines(int channel, const QStringList& lines);
     QString write_line(int channel, const QString& line) { return write_lines(channel, {line}); }
     QString close(int channel);
 
 private:
-    PerChannel<std::unique_ptr<QFile>> files_;
+    PerChannel<AppendFile> files_;
     PerChannel<bool> failed_{false};
 };
 

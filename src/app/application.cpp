@@ -6,8 +6,11 @@
 #include "device/rs232srv.h"
 #include "device/sel_if.h"
 #include "output/grid2img.h"
+#include "platform/process_signals.h"
 #include "ui/helper.h"
 #include "ui/txt_inp.h"
+
+#include <QCheckBox>
 
 namespace zel {
 
@@ -30,5 +33,14 @@ Zel08App::Zel08App(Seams seams) : form1_(std::make_unique<TForm1>(seams)) {
 }
 
 Zel08App::~Zel08App() = default;
+
+void Zel08App::end_on_termination_signals() {
+    termination_ = std::make_unique<TerminationSignals>();
+    TForm1* f = form1_.get();
+    QObject::connect(termination_.get(), &TerminationSignals::received, f, [f] {
+        if (f->CheckBox9->isChecked()) f->CheckBox9->setChecked(false);
+        f->close();
+    });
+}
 
 } // namespace zel

@@ -12,6 +12,7 @@ class TKanaele;
 class Ttxt_input;
 class Thelper_form;
 class Tgrid_image;
+class TerminationSignals;
 
 // The eight windows, each created once at start in this order and living until the end.
 struct Zel08Windows {
@@ -37,8 +38,13 @@ public:
     Zel08Windows windows;
     TForm1& form() { return *windows.Form1; }
 
+    // From here on SIGTERM, SIGHUP and SIGINT end a running recording as unticking "&Record" does (each file
+    // gets its closing line), then close the main window as its close box does (the state file is written).
+    void end_on_termination_signals();
+
 private:
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TerminationSignals> termination_;
 };
 
 } // namespace zel

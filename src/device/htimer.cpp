@@ -25,12 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The worker waits on the condition for all but this last stretch of a period, so a stop wakes it at once;
-// the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
+// The system clock waits on a condition for all but this last stretch of a period, so a stop wakes it at
+// once; the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
 // condition's clock.
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 
-void sleep_until(Clock::time_point deadline) {
+void absolute_sleep(Clock::time_point deadline) {
 #ifdef ZEL08_CLOCK_NANOSLEEP
     // steady_clock reads CLOCK_MONOTONIC on these platforms.
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
@@ -44,54 +44,64 @@ void sleep_until(Clock::time_point deadline) {
 #endif
 }
 
+class SystemTickClock final : public TickClock {
+public:
+    time_point now() override { return Clock::now(); }
+    bool sleep_until(time_point deadline) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
+        }
+        absolute_sleep(deadline);
+        std::lock_guard lock(mutex_);
+        return !stop_;
+    }
+    void stop() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false; // guarded by mutex_
+};
+
 } // namespace
 
 // The worker: sleeps to each due time and hands the tick to its owner. Ending it (destruction) wakes it and
 // joins it; it never waits for the owner's thread, so that is short even when called from inside OnTimer.
 class TTimerThread {
 public:
-    TTimerThread(THiResTimer* owner, std::atomic<bool>& pending, Clock::time_point start, Clock::duration period,
-                 std::uint64_t generation)
-        : owner_(owner), pending_(pending),
+    TTimerThread(THiResTimer* owner, std::atomic<bool>& pending, std::shared_ptr<TickClock> clock,
+                 Clock::time_point start, Clock::duration period, std::uint64_t generation)
+        : owner_(owner), pending_(pending), clock_(std::move(clock)),
           thread_([this, start, period, generation] { run(start, period, generation); }) {}
     ~TTimerThread() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
+        clock_->stop();
         thread_.join();
     }
     TTimerThread(const TTimerThread&) = delete;
     TTimerThread& operator=(const TTimerThread&) = delete;
 
 private:
-    // False when a stop was asked for before the deadline.
-    bool wait_until(Clock::time_point deadline) {
-        {
-            std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
-        }
-        sleep_until(deadline);
-        std::lock_guard lock(mutex_);
-        return !stop_;
-    }
-
     void run(Clock::time_point start, Clock::duration period, std::uint64_t generation) {
         for (std::int64_t n = 1;; ++n) {
-            if (!wait_until(start + n * period)) return;
+            if (!clock_->sleep_until(start + n * period)) return;
             if (!pending_.exchange(true)) owner_->post(generation);
-            // After a long stall (a suspended process) the deadlines that passed are dropped, not caught up.
-            const std::int64_t due = (Clock::now() - start) / period;
+            // After a stall (a suspended process, a starved thread) the deadlines that passed are dropped, not
+            // caught up in a burst: the next tick is the next due time still ahead.
+            const std::int64_t due = (clock_->now() - start) / period;
             if (due > n) n = due;
         }
     }
 
     THiResTimer* owner_;
     std::atomic<bool>& pending_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;  // guarded by mutex_
+    std::shared_ptr<TickClock> clock_;
     std::thread thread_; // last: it starts running once everything above is set up
 };
 
@@ -114,10 +124,11 @@ void THiResTimer::setEnabled(bool on) {
         if (interval_ <= 0) throw EHiResTimer();
         impl_->pending = false;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(interval_));
+        std::shared_ptr<TickClock> clock = tick_clock_ ? tick_clock_ : std::make_shared<SystemTickClock>();
         // Due times count from now, not from whenever the new thread first runs.
-        const Clock::time_point start = Clock::now();
+        const Clock::time_point start = clock->now();
         try {
-            impl_->worker = std::make_unique<TTimerThread>(this, impl_->pending, start, period, generation_);
+            impl_->worker = std::make_unique<TTimerThread>(this, impl_->pending, clock, start, period, generation_);
         } catch (const std::system_error&) {
             throw EHiResTimer();
         }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,18 @@
 namespace zel {
 
 class TTimerThread;
+
+// The worker's time: the system's steady clock unless a test puts in one it steps itself, to stall the
+// worker or to see which deadlines it sleeps to.
+class TickClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~TickClock() = default;
+    virtual time_point now() = 0;
+    // Sleeps until deadline; false when stop() came first (it may come from any thread).
+    virtual bool sleep_until(time_point deadline) = 0;
+    virtual void stop() = 0;
+};
 
 class EHiResTimer : public std::runtime_error {
 public:
@@ -39,6 +52,9 @@ public:
     std::function<void(THiResTimer*)> OnTimer;
     int Tag = 0; // busy marker of the sampling tick
 
+    // The clock of the next worker started; null: the system's. A clock serves one worker: stop() ends it.
+    void setTickClock(std::shared_ptr<TickClock> clock) { tick_clock_ = std::move(clock); }
+
     // How many workers this timer has started and ended so far (lets tests see that no extra one runs).
     int WorkersStarted() const { return workers_started_; }
     int WorkersEnded() const { return workers_ended_; }
@@ -58,6 +74,7 @@ private:
     std::uint64_t generation_ = 0;
     bool in_tick_ = false;
     bool deferred_ = false; // a tick arrived through a nested event loop inside OnTimer
+    std::shared_ptr<TickClock> tick_clock_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -58,6 +58,32 @@ QString cannot_open_text(const QString& file) {
     return QStringLiteral("Kann Datei %1 nicht öffnen").arg(file);
 }
 
+// The system's reason for a failed write, in German whatever the locale: the message reads the same on every
+// bench PC, and the operator can tell a full disk from a size limit.
+static QString write_error_reason(int error) {
+    switch (error) {
+#ifndef Q_OS_WIN
+    case EFBIG:
+        return QStringLiteral("Datei zu groß");
+    case EDQUOT:
+        return QStringLiteral("Speicherplatzkontingent überschritten");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case EPIPE:
+        return QStringLiteral("Kein Leser am anderen Ende");
+    case ENOSPC:
+#endif
+    case 0: // a write cut short without a reason: the disk took no more
+        return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
+    default:
+        return QStringLiteral("Systemfehler %1").arg(error);
+    }
+}
+
+QString write_error_text(int error, const QString& file) {
+    return QStringLiteral("Fehler beim Schreiben der Datei %1\n%2").arg(file, write_error_reason(error));
+}
+
 // The runtime's German texts for what went wrong; the rest (a full disk, a file-size limit, an I/O error)
 // means the file could not be made as asked.
 QString file_error_text(int error, const QString& path) {

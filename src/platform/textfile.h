@@ -29,6 +29,9 @@ QString cannot_create_text(const QString& file); // "Kann Datei <file> nicht ers
 QString cannot_open_text(const QString& file);   // "Kann Datei <file> nicht öffnen"
 // The runtime's text for the system error number `error` (errno) met on the file at path.
 QString file_error_text(int error, const QString& path);
+// A file that exists and is open but does not take the data (a full disk, a file-size limit, an I/O error):
+// "Fehler beim Schreiben der Datei <file>" and, on a line below, the system's reason in German.
+QString write_error_text(int error, const QString& file);
 QString write_text_lines(const QString& path, const QStringList& lines);
 
 } // namespace zel

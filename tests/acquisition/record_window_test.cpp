@@ -7,11 +7,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace zel;
 
@@ -142,5 +147,51 @@ TEST_P(Loeschen, AsksAndClearsOnlyOnYes) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, Loeschen, testing::Values(ClearCase{"yes", true}, ClearCase{"no", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef ZEL08_SIGNAL_PROBE
+// A real signal to a recorder in the middle of a recording (logout, shutdown, kill, Ctrl+C): it ends the
+// recording, so every file gets its closing "V" line, and writes the state file on its way out.
+class TerminationSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignal, EndsTheRecordingAndWritesTheStateFile) {
+    test::ScratchDir dir;
+    QByteArray ini = "[Parameter]\r\nVALTOSHOW=1\r\n[Ports]\r\n";
+    for (int n = 1; n <= 16; ++n)
+        ini += "COM" + QByteArray::number(n) + "=" + dir.file(QStringLiteral("no-port")).toUtf8() + "\r\n";
+    dir.write(QStringLiteral("zel08.ini"), ini);
+    QProcess probe;
+    probe.setWorkingDirectory(dir.path());
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZEL08_SIGNAL_PROBE), {QStringLiteral("sig")});
+    ASSERT_TRUE(probe.waitForStarted(30000));
+    QElapsedTimer guard;
+    guard.start();
+    while (!probe.canReadLine() && guard.elapsed() < 30000)
+        probe.waitForReadyRead(1000);
+    ASSERT_EQ(probe.readLine(), QByteArray("recording\n"));
+    // Head and two samples on disk, so the signal comes in the middle of a recording.
+    while (dir.read(QStringLiteral("sig2.asc")).count('\n') < 6 && guard.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_GE(dir.read(QStringLiteral("sig2.asc")).count('\n'), 6);
+    EXPECT_FALSE(dir.exists(QStringLiteral("vmw.vmc")));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(probe.processId()), GetParam()), 0);
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_TRUE(dir.exists(QStringLiteral("vmw.vmc")));
+    for (const char* name : {"sig1.asc", "sig2.asc"}) {
+        const QByteArray bytes = dir.read(QString::fromLatin1(name));
+        const QList<QByteArray> lines = bytes.split('\n');
+        ASSERT_GE(lines.size(), 3) << name;
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << name;
+        EXPECT_TRUE(lines[lines.size() - 2].startsWith("V1 ")) << name << ": " << bytes.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT), [](const auto& info) {
+    return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGHUP ? "HUP" : "INT");
+});
+#endif
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
 #include "settings/settings.h"
+#include "platform/process_signals.h"
+#include "platform/textfile.h"
 #include "support/fixtures.h"
 #include "support/write_faults.h"
 #include "ui/textutil.h"
@@ -14,7 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -201,6 +208,7 @@ TEST_F(RecorderTest, FirstSampleOnlyPlacesThePenThenSegmentsEndOneColumnLater) {
 TEST_F(RecorderTest, FullChartScrollsOnePixelAndFillsTheLastColumnFromTheBackground) {
     for (int y = 0; y < bitmap.height(); ++y) {
         bitmap.setPixel(4, y, qRgb(1, 2, 3));
+        bitmap.setPixel(630, y, qRgb(4, 5, 6)); // the last plot column moves one to the left like the rest
         bitmap.setPixel(631, y, qRgb(9, 9, 9));
     }
     for (int y = 0; y < scroll_back.height(); ++y)
@@ -212,6 +220,7 @@ TEST_F(RecorderTest, FullChartScrollsOnePixelAndFillsTheLastColumnFromTheBackgro
     rec.on_timer();
     EXPECT_EQ(bitmap.pixel(3, 100), qRgb(1, 2, 3));
     EXPECT_EQ(bitmap.pixel(4, 100), kWhite);
+    EXPECT_EQ(bitmap.pixel(629, 200), qRgb(4, 5, 6));
     EXPECT_EQ(bitmap.pixel(630, 390), qRgb(7, 7, 7));
     EXPECT_EQ(bitmap.pixel(631, 0), qRgb(9, 9, 9)); // the right side of the frame stays
     EXPECT_EQ(state.chart_x[1], 626);
@@ -420,23 +429,28 @@ namespace {
 
 // --- failures ---
 
-TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNextStart) {
+// A file-size limit as an operator's shell sets it (ulimit -f), with SIGXFSZ at its default: the recorder's own
+// start-up makes the write fail instead of the process die. The limit falls inside the third value line.
+TEST_F(RecorderTest, FailedWriteTakesBackTheTornLineAndBlocksTheTicksUntilTheNextStart) {
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); // the operator may write here
     rec.start(fields(QStringLiteral("W")));
-    const qint64 header = QFile(dir.file(QStringLiteral("W1.asc"))).size();
-    // In a child, so the file-size limit binds nothing else; the disk takes two value lines, not the third.
+    const QByteArray head = dir.read(QStringLiteral("W1.asc"));
+    const QString path = recording_file_name(settings.file_path, QStringLiteral("W"), 1, settings.file_extension);
+    // In a child, so the limit binds nothing else; the disk takes two value lines and three bytes of the third.
     const int code = test::run_as_operator([&] {
-        const test::FileSizeLimit limit(static_cast<rlim_t>(header) + 2 * 7);
-        int failures = limit.ok() ? 0 : 64;
+        std::signal(SIGXFSZ, SIG_DFL);
+        ignore_write_signals();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(head.size()) + 2 * 7 + 3;
+        int failures = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 64;
         for (const char* text : {"0.125", "0.250"}) {
             view.texts[1] = QString::fromLatin1(text);
             if (!rec.on_timer()) failures |= 1;
         }
-        view.texts[1] = QStringLiteral("0.375");
+        view.texts[1] = QStringLiteral("-0.375");
         if (rec.on_timer()) failures |= 2;
-        if (view.errors.size() != 1 || !view.errors[0].startsWith(QStringLiteral("Kann Datei ")) ||
-            !view.errors[0].endsWith(QStringLiteral("W1.asc nicht erstellen")))
-            failures |= 4;
+        if (view.errors != std::vector<QString>{write_error_text(EFBIG, path)}) failures |= 4;
         if (!state.write_failed) failures |= 8;
         // History and drawing of the failed tick stay; the columns did not advance.
         if (history.channel_history[1].size() != 3 || state.chart_x[1] != 2) failures |= 16;
@@ -445,10 +459,12 @@ TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNe
         return failures;
     });
     EXPECT_EQ(code, 0);
-    const QByteArray bytes = dir.read(QStringLiteral("W1.asc"));
-    EXPECT_TRUE(bytes.endsWith("\r\nCharge 7\r\n0.125\r\n0.250\r\n")) << bytes.toStdString();
+    EXPECT_EQ(write_error_text(EFBIG, path),
+              QStringLiteral("Fehler beim Schreiben der Datei %1\nDatei zu groß").arg(path));
+    const QByteArray first = head + "0.125\r\n0.250\r\n";
+    EXPECT_EQ(dir.read(QStringLiteral("W1.asc")), first);
 
-    // The recorder goes on: a new start clears the markers and the same file takes the next recording.
+    // The recorder goes on: a new start clears the markers and the next recording follows the last whole line.
     rec.stop();
     const int clears = view.busy_clears;
     rec.start(fields(QStringLiteral("W")));
@@ -457,7 +473,73 @@ TEST_F(RecorderTest, FailedWriteKeepsEveryEarlierLineAndBlocksTheTicksUntilTheNe
     view.texts[1] = QStringLiteral("0.5");
     EXPECT_TRUE(rec.on_timer());
     rec.stop();
-    EXPECT_TRUE(dir.read(QStringLiteral("W1.asc")).endsWith("\r\nCharge 7\r\n0.500\r\n"));
+    EXPECT_EQ(dir.read(QStringLiteral("W1.asc")), first + head + "0.500\r\n");
+}
+
+// A file torn before (a crash inside a write, or an older recorder on a full disk) is cut back to its last
+// line end, so the half value never reads as data; a file of other bytes without any line end keeps them.
+TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray kept;
+    };
+    const QByteArray foreign(70 * 1024, 'x');
+    const Case cases[] = {{"torn value", "a\r\n1.000\r\n-0.", "a\r\n1.000\r\n"},
+                          {"torn line end", "a\r\n1.000\r", "a\r\n"},
+                          {"whole lines", "a\r\n1.000\r\n", "a\r\n1.000\r\n"},
+                          {"only a torn line", "-0.", ""},
+                          {"long line of other bytes", foreign, foreign + "\r\n"}};
+    for (const Case& c : cases) {
+        dir.write(QStringLiteral("T1.asc"), c.before);
+        rec.start(fields(QStringLiteral("T")));
+        rec.stop();
+        const QByteArray bytes = dir.read(QStringLiteral("T1.asc"));
+        EXPECT_EQ(bytes.left(c.kept.size()), c.kept) << c.name;
+        EXPECT_TRUE(bytes.mid(c.kept.size()).startsWith("M\xfcller\r\n")) << c.name;
+        EXPECT_TRUE(view.errors.empty()) << c.name;
+    }
+}
+
+// Something other than a regular file where a recording file goes: the start is refused at once with the
+// text naming the file, nothing is written to it, and a named pipe never holds the recorder. In a child with
+// an alarm, so a recorder that waits for a reader fails the test instead of hanging it.
+TEST_F(RecorderTest, OnlyRegularFilesAreRecordedTo) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> plant;
+        bool reader; // a reader holds the pipe open, so an open for writing would succeed
+    };
+    const Case cases[] = {
+        {"named pipe", [](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0666); }, false},
+        {"named pipe with a reader", [](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0666); }, true},
+        {"directory", [](const QString& p) { QDir().mkdir(p); }, false},
+        {"device behind a link", [](const QString& p) { QFile::link(QStringLiteral("/dev/null"), p); }, false},
+    };
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("Q%1").arg(&c - cases);
+        const QString path = recording_file_name(settings.file_path, name, 1, settings.file_extension);
+        c.plant(path);
+        const int reader = c.reader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        const int code = test::run_as_operator([&] {
+            std::signal(SIGPIPE, SIG_DFL);
+            ignore_write_signals();
+            alarm(10);
+            rec.start(fields(name));
+            int failures = view.errors == std::vector<QString>{cannot_open_text(path)} ? 0 : 1;
+            if (rec.files.is_open(1) || view.ticks_started != 0) failures |= 2;
+            rec.stop();
+            return failures;
+        });
+        EXPECT_EQ(code, 0) << c.name;
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << c.name; // no writer ever came
+            ::close(reader);
+        }
+    }
+    EXPECT_EQ(cannot_open_text(QStringLiteral("Q1.asc")), QStringLiteral("Kann Datei Q1.asc nicht öffnen"));
 }
 
 TEST_F(RecorderTest, FileThatCannotBeCreatedStopsTheStartAtThatChannel) {

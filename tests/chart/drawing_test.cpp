@@ -266,16 +266,38 @@ TEST_F(MainChart, ScaleOfSixtyHasOneLabelForTheMiddleDivision) {
     EXPECT_EQ(canvas.font.pointSize(), 8);
 }
 
-TEST_F(MainChart, ScaleOfTenLabelsEveryLine) {
-    draw_scale(canvas, charts, 1, 10);
+struct LabelCase {
+    const char* name;
+    int n;
+    std::vector<int> rows; // lines that carry a label in their cell
+    int gap_upper;         // nothing between the cells of these two lines (0: not checked)
+    int gap_lower;
+};
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ScaleLabels : public MainChart, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ScaleLabels, EveryLineHasItsLabel) {
+    const LabelCase& c = GetParam();
+    draw_scale(canvas, charts, 1, c.n);
     const QFontMetrics fm(device_font(canvas.font));
-    for (int row : {316, 282, 247, 213, 178, 143, 109, 74, 40}) {
+    for (int row : c.rows) {
         const Pixels label = non_white(img, QRect(632, row - 6, 39, fm.height()));
         EXPECT_FALSE(label.empty()) << row;
     }
-    // Nothing in the margin between two labels' cells.
-    EXPECT_TRUE(non_white(img, QRect(632, 40 - 6 + fm.height(), 39, 74 - 6 - (40 - 6 + fm.height()))).empty());
+    if (c.gap_upper > 0) {
+        const int top = c.gap_upper - 6 + fm.height();
+        EXPECT_TRUE(non_white(img, QRect(632, top, 39, c.gap_lower - 6 - top)).empty());
+    }
 }
+
+// Ten: nothing in the margin between two labels' cells. Fifty, the most that still labels every line: the
+// first and last lines too, far from the one label that more lines get.
+INSTANTIATE_TEST_SUITE_P(MainChart, ScaleLabels,
+                         ::testing::Values(LabelCase{"Ten", 10, {316, 282, 247, 213, 178, 143, 109, 74, 40}, 40, 74},
+                                           LabelCase{"Fifty", 50, {344, 337, 330, 178, 19, 12}, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainChart, ScaleOfOneOrZeroDrawsOnlyTheMiddleLine) {
     draw_frame(canvas, charts, 1, true, true);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -161,12 +163,22 @@ INSTANTIATE_TEST_SUITE_P(HiResTimer, TickPostedBeforeStop,
                          ::testing::Values(StopCase{"Stopped", 0}, StopCase{"RestartedWithLongInterval", 5000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HiResTimer, StopFromInsideTheHandlerEndsTheTicks) {
+struct InsideStopCase {
+    const char* name;
+    std::function<void()> before_stop; // what the handler does first, while deadlines pass
+};
+void PrintTo(const InsideStopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class StopFromInsideTheHandler : public ::testing::TestWithParam<InsideStopCase> {};
+
+// The next tick is already on its way when the handler stops the timer: posted to the queue after busy work,
+// or deferred when it came through a nested event loop (a modal box) inside the handler.
+TEST_P(StopFromInsideTheHandler, EndsTheTicks) {
     THiResTimer t;
     TickLog log;
-    log.body = [](THiResTimer* sender) {
-        // Deadlines pass while the handler works, so the next tick is already posted when it stops the timer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    log.body = [&](THiResTimer* sender) {
+        GetParam().before_stop();
         sender->setEnabled(false);
     };
     log.attach(t);
@@ -177,6 +189,88 @@ TEST(HiResTimer, StopFromInsideTheHandlerEndsTheTicks) {
     EXPECT_EQ(log.count, 1);
     EXPECT_FALSE(t.Enabled());
     EXPECT_EQ(t.WorkersEnded(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HiResTimer, StopFromInsideTheHandler,
+    ::testing::Values(InsideStopCase{"AfterBusyWork",
+                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }},
+                      InsideStopCase{"AfterANestedEventLoop", [] { run_events(80); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A worker clock that jumps to each deadline it is asked to sleep to, stalls once for a while (as a suspended
+// process or a starved thread does) and, after a fixed number of sleeps, holds the worker until its stop.
+class SteppedClock final : public TickClock {
+public:
+    struct Sleep {
+        time_point asked; // the clock when the worker went to sleep
+        time_point deadline;
+    };
+    SteppedClock(std::size_t stall_at, Clock::duration stall, std::size_t limit)
+        : stall_at_(stall_at), stall_(stall), limit_(limit) {}
+
+    time_point now() override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    bool sleep_until(time_point deadline) override {
+        std::unique_lock lock(mutex_);
+        if (sleeps_.size() >= limit_) {
+            changed_.wait(lock, [this] { return stopped_; });
+            return false;
+        }
+        sleeps_.push_back({now_, deadline});
+        now_ = std::max(now_, deadline);
+        if (sleeps_.size() == stall_at_) now_ += stall_;
+        changed_.notify_all();
+        return !stopped_;
+    }
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    // The sleeps once the worker has made all of them (or what it made in ten seconds).
+    std::vector<Sleep> sleeps() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return sleeps_.size() >= limit_; });
+        return sleeps_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    time_point now_{std::chrono::hours(1)};
+    std::vector<Sleep> sleeps_;
+    bool stopped_ = false;
+    std::size_t stall_at_;
+    Clock::duration stall_;
+    std::size_t limit_;
+};
+
+// After a stall of ten and a half periods the worker sleeps to the next due time still ahead, then on at the
+// period: the deadlines that passed meanwhile are not caught up in a burst of ticks.
+TEST(HiResTimer, TicksResumeAtThePeriodAfterAStalledWorker) {
+    const auto period = std::chrono::milliseconds(10);
+    auto clock = std::make_shared<SteppedClock>(3, period * 21 / 2, 8);
+    THiResTimer t;
+    TickLog log;
+    log.attach(t);
+    t.setTickClock(clock);
+    t.setInterval(10);
+    t.setEnabled(true);
+    const std::vector<SteppedClock::Sleep> sleeps = clock->sleeps();
+    t.setEnabled(false);
+    ASSERT_EQ(sleeps.size(), 8u);
+    const TickClock::time_point start = sleeps[0].asked;
+    for (std::size_t i = 0; i < sleeps.size(); ++i) {
+        EXPECT_GT(sleeps[i].deadline, sleeps[i].asked) << "sleep " << i; // never a deadline already past
+        EXPECT_LE(sleeps[i].deadline - sleeps[i].asked, period) << "sleep " << i;
+    }
+    EXPECT_EQ(sleeps[2].deadline, start + 3 * period); // the stall begins here and ends at 13.5 periods
+    EXPECT_EQ(sleeps[3].deadline, start + 14 * period);
+    for (std::size_t i = 4; i < sleeps.size(); ++i)
+        EXPECT_EQ(sleeps[i].deadline - sleeps[i - 1].deadline, period) << "sleep " << i;
 }
 
 TEST(HiResTimer, RestartFromInsideTheHandlerKeepsTicking) {

@@ -1,0 +1,37 @@
+// A text file that takes whole blocks of lines at its end and never ends mid-line.
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace zel {
+
+// Errors come back as the runtime's German texts; empty means success.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens path for appending, creating it empty when missing. Only a regular file is taken, and the open
+    // never waits (a named pipe without a reader, a device): anything else is refused with "Kann Datei <path>
+    // nicht öffnen". A file that ends mid-line (a crash inside a write) is first cut back to its last line end,
+    // so the first line written starts on a line of its own.
+    QString open(const QString& path);
+    bool is_open() const;
+    const QString& path() const { return path_; }
+    // Every byte goes to the operating system, or none: a write the disk takes only in part is cut back off,
+    // and the write-error text comes back.
+    QString write(const QByteArray& bytes);
+    QString close();
+
+private:
+    QString path_;
+#ifdef Q_OS_WIN
+    class QFile* file_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+} // namespace zel
