@@ -2,10 +2,10 @@
 # Installs the Debian packages the recorder and its tests need, only when some are missing; for the tests also
 # the German locale (decimal comma) that the number tables run under.
 set -euo pipefail
-packages=(qt6-base-dev qt6-serialport-dev fonts-liberation libgl-dev)
+packages=(qt6-base-dev qt6-serialport-dev fonts-liberation libgl-dev pkg-config libmosquitto-dev)
 tests=false
 [ "${1:-}" = "--tests" ] && tests=true
-$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils)
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
