@@ -36,8 +36,7 @@ struct PlantLink::Core {
 
     mutable std::mutex m;
     std::condition_variable cv;
-    std::deque<Message> queue;
-    std::optional<Message> status;  // newest status not yet handed to the library
+    std::deque<Message> queue;      // statuses, samples and events in the order they were made
     std::optional<Message> live;
     QByteArray last_status;         // republished after every connect
     bool connected = false;
@@ -47,6 +46,7 @@ struct PlantLink::Core {
     long long dropped_unreported = 0;
     long long dropped = 0;
     long long delivered = 0;
+    long long attempts = 0;
     QStringList reports;
     std::set<QString> reported;
     bool stop = false;
@@ -77,8 +77,12 @@ void on_connect(mosquitto*, void* obj, int rc) {
     // libmosquitto resends the unacknowledged messages of the lost connection itself; anything newer waits
     // until they are through, or it would overtake them.
     c->draining = !c->in_flight.empty();
-    if (!c->last_status.isEmpty() && !c->status)
-        c->status = Message{Topic::status, c->last_status, 1, true};
+    // The will may have said offline meanwhile: the newest status goes first, older ones still queued would
+    // only overwrite it.
+    if (!c->last_status.isEmpty()) {
+        std::erase_if(c->queue, [](const Message& m) { return m.topic == Topic::status; });
+        c->queue.push_front(Message{Topic::status, c->last_status, 1, true});
+    }
     c->cv.notify_all();
 }
 
@@ -117,10 +121,7 @@ void pump(mosquitto* mosq, Core& c) {
             c.dropped_unreported = 0;
         }
         std::optional<Message> next;
-        if (c.status) {
-            next = std::move(c.status);
-            c.status.reset();
-        } else if (!c.queue.empty()) {
+        if (!c.queue.empty()) {
             next = std::move(c.queue.front());
             c.queue.pop_front();
         } else if (c.live) {
@@ -140,10 +141,7 @@ void pump(mosquitto* mosq, Core& c) {
             // A QoS 1 message is the library's once it has an id, connection or not: it resends it.
             c.in_flight.emplace(mid, next->qos);
         } else if (lost_connection && next->topic != Topic::live) {
-            if (next->topic == Topic::status)
-                c.status = std::move(next);
-            else
-                c.queue.push_front(std::move(*next));
+            c.queue.push_front(std::move(*next));
             return;
         }
         if (lost_connection) return;
@@ -197,6 +195,10 @@ void run(std::shared_ptr<Core> core) {
         }
         const int rc = first ? mosquitto_connect(mosq, host.constData(), c.s.port, c.s.keepalive_s)
                              : mosquitto_reconnect(mosq);
+        {
+            std::lock_guard lock(c.m);
+            ++c.attempts;
+        }
         if (rc == MOSQ_ERR_SUCCESS) {
             first = false;
             for (;;) {
@@ -255,14 +257,9 @@ PlantLink::PlantLink(const PlantLinkSettings& settings, std::function<QDateTime(
 
 PlantLink::~PlantLink() {
     Core& c = *core_;
+    if (status_sent_) queue_status(status_json(now_(), false, status_));
     std::unique_lock lock(c.m);
-    if (status_sent_) {
-        c.last_status = status_json(now_(), false, status_);
-        c.status = Message{Topic::status, c.last_status, 1, true};
-    }
-    c.cv.wait_for(lock, kExitWait, [&] {
-        return !c.connected || (!c.status && c.queue.empty() && c.in_flight.empty());
-    });
+    c.cv.wait_for(lock, kExitWait, [&] { return !c.connected || (c.queue.empty() && c.in_flight.empty()); });
     c.stop = true;
     c.cv.notify_all();
     lock.unlock();
@@ -276,10 +273,18 @@ void PlantLink::set_status(const PlantStatus& status) {
     if (status.recording && (!status_sent_ || !status_.recording)) tick_ = 0;
     status_ = status;
     status_sent_ = true;
-    const QByteArray payload = status_json(now_(), true, status);
-    std::lock_guard lock(core_->m);
-    core_->last_status = payload;
-    core_->status = Message{Topic::status, payload, 1, true};
+    queue_status(status_json(now_(), true, status));
+}
+
+void PlantLink::queue_status(const QByteArray& payload) {
+    Core& c = *core_;
+    std::lock_guard lock(c.m);
+    c.last_status = payload;
+    // Statuses keep their place among samples and events; one still waiting is only replaced.
+    if (!c.queue.empty() && c.queue.back().topic == Topic::status)
+        c.queue.back().payload = payload;
+    else
+        c.queue.push_back(Message{Topic::status, payload, 1, true});
 }
 
 void PlantLink::sample(const ChannelNumbers& values) {
@@ -322,6 +327,7 @@ PlantLink::Counters PlantLink::counters() const {
     k.in_flight = static_cast<long long>(core_->in_flight.size());
     k.dropped = core_->dropped;
     k.delivered = core_->delivered;
+    k.attempts = core_->attempts;
     return k;
 }
 

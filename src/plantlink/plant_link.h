@@ -14,8 +14,9 @@ namespace zel {
 // Publishes what the main window hands it; it knows nothing of the window. Every call returns at once: the
 // connection, reconnects with back-off and all network traffic run on a thread of its own. Samples and events
 // wait in a bounded queue while the broker is away and go out in order when it is back; where the bound
-// drops samples (the oldest first), one event says how many. The retained status is republished after each
-// reconnect, since the broker's last will may have marked the bench offline meanwhile.
+// drops samples (the oldest first), one event says how many. The retained status keeps its place among
+// them and is republished first after each reconnect, since the broker's last will may have marked the bench
+// offline meanwhile.
 class PlantLink {
 public:
     explicit PlantLink(const PlantLinkSettings& settings, std::function<QDateTime()> now = {});
@@ -40,12 +41,14 @@ public:
         long long in_flight = 0;
         long long dropped = 0;   // samples the bound dropped, all told
         long long delivered = 0; // acknowledged by the broker (QoS 0: written)
+        long long attempts = 0;  // connection attempts
     };
     Counters counters() const;
 
     struct Core;
 
 private:
+    void queue_status(const QByteArray& payload);
     std::shared_ptr<Core> core_;
     std::function<QDateTime()> now_;
     PlantStatus status_;
