@@ -102,8 +102,8 @@ QString Broker::prepare() {
     tls_port = free_port();
     auth_port = free_port();
 
-    QByteArray conf = "per_listener_settings true\npersistence true\npersistence_location " + d.toUtf8() +
-                      "/\nmax_queued_messages 100000\nlog_dest stderr\n";
+    QByteArray conf = "per_listener_settings true\npersistence true\nautosave_interval 1\npersistence_location " +
+                      d.toUtf8() + "/\nmax_queued_messages 100000\nlog_dest stderr\n";
     // Started as root, mosquitto would drop to its own user and lose access to the scratch directory.
     if (::geteuid() == 0) conf += "user root\n";
     conf += "listener " + QByteArray::number(plain_port) + " 127.0.0.1\nallow_anonymous true\n";
@@ -151,6 +151,18 @@ void Broker::stop() {
     if (pid_ <= 0) return;
     // SIGTERM: the broker saves its sessions before it ends.
     ::kill(static_cast<pid_t>(pid_), SIGTERM);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(pid_), &status, 0);
+    pid_ = 0;
+}
+
+void Broker::freeze() {
+    if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGSTOP);
+}
+
+void Broker::kill() {
+    if (pid_ <= 0) return;
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
     int status = 0;
     ::waitpid(static_cast<pid_t>(pid_), &status, 0);
     pid_ = 0;

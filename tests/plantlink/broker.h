@@ -17,7 +17,7 @@ namespace zel::test {
 
 // Three listeners on 127.0.0.1: plain, TLS with a certificate for "localhost" made at start, and one that
 // takes only the user "bench" with the password "secret". Persistence is on, so a stopped and restarted
-// broker keeps its subscribers' sessions. The certificate of a second, unrelated CA is made for the
+// broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as well). The certificate of a second, unrelated CA is made for the
 // wrong-CA cases.
 class Broker {
 public:
@@ -28,7 +28,12 @@ public:
 
     // Empty on success, else why the broker could not be set up or started.
     QString start();
+    // SIGTERM: the broker saves its sessions and ends.
     void stop();
+    // SIGSTOP: the broker hangs with its connections open, reading nothing; kill() then ends it without a
+    // word, as a crashed server.
+    void freeze();
+    void kill();
     bool running() const { return pid_ > 0; }
 
     int plain_port = 0;

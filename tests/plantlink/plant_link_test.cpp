@@ -180,7 +180,7 @@ TEST_F(PlantLinkBroker, CleanExitSaysOfflineAfterWhatWasQueued) {
 // is that the link loses nothing either.
 struct OutageCase {
     const char* name;
-    bool absent_at_start;
+    enum class Away { stopped, absent_at_start, hung_then_killed } away;
     int buffer_limit;
     int after;   // samples taken once the broker is back
     int dropped;
@@ -214,11 +214,22 @@ TEST_P(PlantLinkOutage, SamplesTakenWhileTheBrokerIsAwayArriveInOrder) {
             QThread::msleep(100);
         }
     };
-    if (c.absent_at_start) {
+    if (c.away == OutageCase::Away::absent_at_start) {
         broker.stop();
         link = std::make_unique<PlantLink>(s);
         record(30);
         EXPECT_FALSE(link->counters().connected);
+    } else if (c.away == OutageCase::Away::hung_then_killed) {
+        link = std::make_unique<PlantLink>(s);
+        record(20);
+        ASSERT_TRUE(sub.wait([&](const auto& all) { return first_ticks(all, samples).size() == 20; }));
+        // A hung broker acknowledges nothing: the messages handed to the library stay unconfirmed and must
+        // be sent again on the next connection, ahead of everything newer.
+        broker.freeze();
+        record(30);
+        EXPECT_EQ(link->counters().in_flight, s.max_in_flight);
+        broker.kill();
+        record(10);
     } else {
         link = std::make_unique<PlantLink>(s);
         record(20);
@@ -256,9 +267,10 @@ TEST_P(PlantLinkOutage, SamplesTakenWhileTheBrokerIsAwayArriveInOrder) {
 }
 
 const OutageCase kOutageCases[] = {
-    {"BrokerStoppedTenSeconds", false, 36000, 20, 0},
-    {"BrokerAbsentAtStart", true, 36000, 20, 0},
-    {"BoundDropsTheOldest", true, 10, 0, 20},
+    {"BrokerStoppedTenSeconds", OutageCase::Away::stopped, 36000, 20, 0},
+    {"BrokerAbsentAtStart", OutageCase::Away::absent_at_start, 36000, 20, 0},
+    {"BrokerHungThenKilled", OutageCase::Away::hung_then_killed, 36000, 20, 0},
+    {"BoundDropsTheOldest", OutageCase::Away::absent_at_start, 10, 0, 20},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PlantLinkOutage, testing::ValuesIn(kOutageCases),
                          [](const auto& info) { return std::string(info.param.name); });
