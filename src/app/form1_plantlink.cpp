@@ -1,5 +1,6 @@
 // Main window: hands the plant link its status, the samples, live values and events, as plain data.
 #include "acquisition/recorder.h"
+#include "device/serialdrv.h"
 #include "app/unit1.h"
 #include "plantlink/plant_link.h"
 #include "platform/inifile.h"
@@ -47,7 +48,11 @@ void TForm1::plant_tick() {
     if (!plant_link_) return;
     PlantStatus status;
     status.interface_name = settings.if_name;
-    status.port = this->status(0);
+    // Panel 0 also shows every reply line; the status names the port's state in the panel's own words.
+    const QString port = QStringLiteral("COM%1").arg(if_def.COMx);
+    status.port = protocol.port_lost                 ? port + QStringLiteral(" getrennt")
+                  : SerialPortDriver1->IsPortOpen() ? port + QStringLiteral(" OK")
+                                                    : port + QStringLiteral(" Error");
     status.recording = CheckBox9->isChecked();
     status.base = Edit2->text();
     status.inspector = Combo1->currentText();

@@ -42,7 +42,7 @@ struct PlantLink::Core {
     bool connected = false;
     bool accepted = false;          // the broker accepted this connection
     bool draining = false;          // messages of the lost connection are being resent
-    std::map<int, int> in_flight;   // message id, QoS
+    std::map<int, int> in_flight;   // message id, QoS (1: QoS 0 messages are written at once)
     long long dropped_unreported = 0;
     long long dropped = 0;
     long long delivered = 0;
@@ -90,8 +90,6 @@ void on_disconnect(mosquitto*, void* obj, int) {
     auto* c = static_cast<Core*>(obj);
     std::lock_guard lock(c->m);
     c->connected = false;
-    // QoS 0 messages not yet written are gone with the connection; QoS 1 ones stay with the library.
-    std::erase_if(c->in_flight, [](const auto& entry) { return entry.second == 0; });
     c->cv.notify_all();
 }
 
@@ -137,7 +135,10 @@ void pump(mosquitto* mosq, Core& c) {
                                          next->payload.constData(), next->qos, next->retain);
         lock.lock();
         const bool lost_connection = rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST;
-        if (rc == MOSQ_ERR_SUCCESS || (next->qos == 1 && lost_connection)) {
+        if (next->qos == 0 && rc == MOSQ_ERR_SUCCESS) {
+            // Written at once, its callback already run inside the call: nothing left to wait for.
+            ++c.delivered;
+        } else if (rc == MOSQ_ERR_SUCCESS || (next->qos == 1 && lost_connection)) {
             // A QoS 1 message is the library's once it has an id, connection or not: it resends it.
             c.in_flight.emplace(mid, next->qos);
         } else if (lost_connection && next->topic != Topic::live) {
@@ -211,7 +212,6 @@ void run(std::shared_ptr<Core> core) {
             std::lock_guard lock(c.m);
             if (c.stop) break;
             c.connected = false;
-            std::erase_if(c.in_flight, [](const auto& entry) { return entry.second == 0; });
         } else {
             std::lock_guard lock(c.m);
             if (rc == MOSQ_ERR_EAI)
@@ -304,8 +304,10 @@ void PlantLink::sample(const ChannelNumbers& values) {
 
 void PlantLink::live(const ChannelNumbers& values) {
     Message message{Topic::live, live_json(now_(), values), 0};
-    std::lock_guard lock(core_->m);
-    if (core_->connected && core_->queue.empty()) core_->live = std::move(message);
+    Core& c = *core_;
+    std::lock_guard lock(c.m);
+    // A backlog after an outage goes first; a status or two waiting with it are no backlog.
+    if (c.connected && !c.draining && static_cast<int>(c.queue.size()) < c.s.max_in_flight) c.live = std::move(message);
 }
 
 void PlantLink::event(const QString& event, const QString& text) {

@@ -28,7 +28,7 @@ public:
     // Published (retained) when it differs from the last one. A recording start restarts the tick count.
     void set_status(const PlantStatus& status);
     void sample(const ChannelNumbers& values);
-    // Only while connected and nothing older waits: a stale live value is worth nothing.
+    // Only while connected and no backlog waits: a stale live value is worth nothing.
     void live(const ChannelNumbers& values);
     void event(const QString& event, const QString& text = {});
 

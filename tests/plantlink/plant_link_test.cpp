@@ -153,12 +153,16 @@ const ConnectCase kConnectCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PlantLinkConnect, testing::ValuesIn(kConnectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlantLinkBroker, CleanExitSaysOfflineAfterWhatWasQueued) {
-    const QString prefix = QStringLiteral("exit");
-    Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-exit"));
+class PlantLinkQos : public PlantLinkBroker, public testing::WithParamInterface<int> {};
+
+TEST_P(PlantLinkQos, CleanExitSaysOfflineAfterWhatWasQueued) {
+    const QString prefix = QStringLiteral("exit/qos%1").arg(GetParam());
+    Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + prefix);
     ASSERT_TRUE(sub.wait_subscribed());
     {
-        PlantLink link(settings(prefix));
+        PlantLinkSettings s = settings(prefix);
+        s.qos = GetParam();
+        PlantLink link(s);
         PlantStatus status;
         status.recording = true;
         status.batch = QStringLiteral("C-12");
@@ -175,6 +179,9 @@ TEST_F(PlantLinkBroker, CleanExitSaysOfflineAfterWhatWasQueued) {
     EXPECT_FALSE(last.value(u"online").toBool());
     EXPECT_EQ(last.value(u"batch").toString(), QStringLiteral("C-12"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantLinkQos, testing::Values(0, 1),
+                         [](const auto& info) { return "Qos" + std::to_string(info.param); });
 
 // The subscriber's session outlives the broker's restart, so the test itself loses nothing; what it checks
 // is that the link loses nothing either.

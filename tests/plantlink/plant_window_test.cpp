@@ -139,6 +139,7 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     const QJsonObject& status = statuses.back();
     EXPECT_TRUE(status.value(u"online").toBool());
     EXPECT_EQ(status.value(u"interface").toString(), QStringLiteral("VX3K"));
+    EXPECT_EQ(status.value(u"port").toString(), QStringLiteral("COM1 Error")); // its path leads nowhere
     EXPECT_EQ(status.value(u"inspector").toString(), QStringLiteral("Prüfer 1"));
     EXPECT_EQ(status.value(u"batch").toString(), QStringLiteral("C-12"));
     EXPECT_EQ(status.value(u"base").toString(), QLatin1String(c.base));
@@ -147,6 +148,23 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
 const SampleCase kSampleCases[] = {{"WithFiles", "run"}, {"WithoutFiles", ""}};
 INSTANTIATE_TEST_SUITE_P(Table, PlantWindowSamples, testing::ValuesIn(kSampleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlantWindow, LiveValuesWhileNotRecording) {
+    const QString prefix = QStringLiteral("window/live");
+    Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/live"), QStringLiteral("sub-live"));
+    ASSERT_TRUE(sub.wait_subscribed());
+    dir.write(QStringLiteral("zel08.ini"), "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix));
+    TForm1& f = start_recorder();
+    f.channel_check[1]->setChecked(true);
+    f.channel_check[2]->setChecked(true);
+    f.channel_label[1]->setText(QStringLiteral("1,5"));
+    f.channel_label[2]->setText(QStringLiteral("----"));
+    ASSERT_TRUE(wait_for([&] { return f.plant_link_->counters().connected && f.plant_link_->counters().queued == 0; }));
+    f.plant_tick();
+    ASSERT_TRUE(sub.wait([](const auto& all) { return !all.empty(); }));
+    EXPECT_TRUE(sub.received().front().payload.endsWith(R"("values":{"1":1.50,"2":null}})"))
+        << sub.received().front().payload.toStdString();
+}
 
 TEST_F(PlantWindow, EventsCarryWhatTheOperatorDidAndSaw) {
     const QString prefix = QStringLiteral("window/events");
