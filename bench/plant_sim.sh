@@ -43,7 +43,7 @@ pids+=($!)
 sleep 0.5
 
 hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 recorders=()
 for i in $(seq "$k"); do
     w=$work/b$i
@@ -62,17 +62,17 @@ for i in $(seq "$k"); do
     printf '\r\n[Ports]\r\nCOM1=%s\r\n' "$w/sim.tty" >> "$w/zel08.ini"
     [ "$mqtt" = 1 ] && printf '[MQTT]\r\nHOST=127.0.0.1\r\nPORT=%s\r\nTOPIC=plant/b%s\r\nCLIENTID=b%s\r\n' \
         "$port" "$i" "$i" >> "$w/zel08.ini"
-    (cd "$w" && LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen exec "$recorder" "$seconds" rec 2>"$w/recorder.log") &
+    (cd "$w" && LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen exec "$recorder" "$((seconds + 10))" rec 2>"$w/recorder.log") &
     recorders+=($!)
     pids+=($!)
 done
 
-sleep 2.5 # the recorders start recording two seconds after they start
+sleep 3 # the recorders start recording two seconds after they start; they record ten seconds longer than measured
 broker_start=$(cpu_ticks "$broker_pid")
 start_ns=$(date +%s%N)
 rec_start=0
 for p in "${recorders[@]}"; do rec_start=$((rec_start + $(cpu_ticks "$p"))); done
-sleep "$((seconds - 1))"
+sleep "$seconds"
 broker_end=$(cpu_ticks "$broker_pid")
 rec_end=0
 for p in "${recorders[@]}"; do rec_end=$((rec_end + $(cpu_ticks "$p"))); done
@@ -85,17 +85,20 @@ for i in $(seq "$k"); do
     lines=$(($(wc -l < "$work/b$i/rec1.asc") - 4))
     expected=$((expected + lines))
 done
-read -r received distinct < <(awk '{ n++; split($1, t, "/"); match($2, /"tick":[0-9]+/);
-    key = t[2] " " substr($2, RSTART + 7, RLENGTH - 7); if (!(key in seen)) { seen[key] = 1; d++ } }
-    END { print n + 0, d + 0 }' "$work/received.txt")
-awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$distinct" \
+# Samples per second over the span of their own time stamps.
+read -r received distinct span < <(awk '{ n++; split($1, t, "/"); match($2, /"tick":[0-9]+/);
+    key = t[2] " " substr($2, RSTART + 7, RLENGTH - 7); if (!(key in seen)) { seen[key] = 1; d++ }
+    match($2, /T[0-9:.]+Z/); split(substr($2, RSTART + 1, RLENGTH - 2), h, ":"); x = h[1] * 3600 + h[2] * 60 + h[3]
+    if (n == 1 || x < lo) lo = x; if (n == 1 || x > hi) hi = x }
+    END { printf "%d %d %.3f\n", n, d, hi - lo }' "$work/received.txt")
+awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$distinct" -v span="$span" \
     -v bt=$((broker_end - broker_start)) -v rt=$((rec_end - rec_start)) -v hz="$hz" -v ns=$((end_ns - start_ns)) \
     -v secs="$seconds" 'BEGIN {
     s = ns / 1e9
-    printf "K=%d recorders, 8 channels at 0.1 s, %d s recording, plant link %s\n", k, secs, mqtt == 1 ? "on" : "off"
+    printf "K=%d recorders, 8 channels at 0.1 s, CPU measured over %d s of recording, plant link %s\n", k, secs, mqtt == 1 ? "on" : "off"
     printf "samples in the recording files: %d\n", want
     if (mqtt == 1) {
-        printf "samples at the subscriber: %d (%d distinct), %.1f samples/s; lost: %d\n", rec, dis, dis / secs, want - dis
+        printf "samples at the subscriber: %d (%d distinct), %.1f samples/s over %.1f s; lost: %d\n", rec, dis, dis / span, span, want - dis
         printf "broker CPU: %.2f %% of one core\n", 100 * bt / hz / s
     }
     printf "recorders CPU: %.2f %% of one core in all, %.3f %% each\n", 100 * rt / hz / s, 100 * rt / hz / s / k }'
