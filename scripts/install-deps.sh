@@ -3,10 +3,10 @@
 # the German locale (decimal comma) that the number tables run under. --pictures: what scripts/pictures.sh
 # needs to make the README's pictures.
 set -euo pipefail
-packages=(qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation libgl-dev)
+packages=(qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation libgl-dev pkg-config libmosquitto-dev)
 tests=false
 [ "${1:-}" = "--tests" ] && tests=true
-$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils)
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl)
 [ "${1:-}" = "--pictures" ] && packages+=(xvfb xauth xdotool imagemagick poppler-utils)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

@@ -97,6 +97,8 @@ bool Recorder::on_timer() {
         dirty |= QRect(x, y - tw - 2, fm.height() + 4, tw + 4);
     };
 
+    PerChannel<QString> taken;
+    bool took = false;
     for (int c = 1; c <= n; ++c) {
         if (c_.view.channel_switched_on(c) && c_.protocol.channel_started[c]) {
             const QString text = c_.view.display_text(c);
@@ -106,14 +108,20 @@ bool Recorder::on_timer() {
                 list.removeFirst();
             const double v = sample_value(text);
             const int y = c_.charts.value_to_y(1, v);
+            QString number;
             if (s.recording_files_open && files.is_open(c)) {
-                const QString error = files.write_line(c, format_number(0, set.decimals, v));
+                number = format_number(0, set.decimals, v);
+                const QString error = files.write_line(c, number);
                 if (!error.isEmpty()) {
                     s.write_failed = true;
                     finish(false);
                     report(error);
                     return false;
                 }
+            }
+            if (on_sampled) {
+                taken[c] = number.isEmpty() ? format_number(0, set.decimals, v) : number;
+                took = true;
             }
             const int x = s.chart_x[c];
             if (set.val_to_show >= 0) {
@@ -158,6 +166,7 @@ bool Recorder::on_timer() {
     ++s.axis_x;
     for (int c = 1; c <= kChannels; ++c)
         ++s.chart_x[c];
+    if (took) on_sampled(taken);
     return finish(true);
 }
 

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 namespace zel {
 
 class ChartSystems;
@@ -67,6 +69,10 @@ public:
     explicit Recorder(Context context) : c_(context) {}
 
     RecordingFiles files;
+    // Called after a tick that took values, with each channel's number as its recording file gets it (empty
+    // for a channel that took none), also when no file is written. For whoever watches the recording from
+    // outside; unset, a tick does nothing more.
+    std::function<void(const PerChannel<QString>&)> on_sampled;
 
     // One sampling tick. False when a recording file could not be written: the error is shown and the tick
     // ended there.

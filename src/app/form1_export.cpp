@@ -41,6 +41,7 @@ void TForm1::Timer6Timer() {
     // Timer6 keeps running after a failure: the next export is tried one period later.
     if (report_error(run_export(export_state, input, seams().clock))) return;
     Label18->setText(QString::number(export_state.export_count));
+    plant_event(QStringLiteral("export"), export_state.npa_base_name);
 }
 
 void TForm1::cb1Click() {

@@ -37,6 +37,7 @@ void TForm1::BitBtn7Click() {
     if (report_error(save_chart_bitmap(chart_bitmap, chosen))) return;
     const QString base = recording_base_name(chosen);
     set_status(4, base);
+    plant_event(QStringLiteral("saved"), base);
 
     Ttxt_input& dialog = *windows()->txt_input;
     dialog.set_lines(
@@ -64,6 +65,7 @@ void TForm1::BitBtn8Click() {
     copy_loaded_picture(chart_bitmap, set.picture);
     chart_changed();
     set_status(4, set.base);
+    plant_event(QStringLiteral("loaded"), set.base);
     if (set.text) {
         Combo1->setCurrentText(set.text->inspector);
         Edit1->setText(set.text->batch);

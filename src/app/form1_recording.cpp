@@ -135,6 +135,7 @@ void TForm1::Button1Click() {
     output.comment_loaded = false;
     CheckBox9->setEnabled(true);
     set_status(4, QStringLiteral("DONE.."));
+    plant_event(QStringLiteral("cleared"));
 }
 
 } // namespace zel

@@ -302,6 +302,7 @@ void TForm1::show_display_text(int channel, const QString& text) {
 
 bool TForm1::report_error(const QString& error) {
     if (error.isEmpty()) return false;
+    plant_event(QStringLiteral("error"), error);
     seams_.prompts.message(this, windowTitle(), error);
     return true;
 }
@@ -338,6 +339,7 @@ void TForm1::FormCreate() {
     // Windows timers are never faster than 10 ms; a zero period would spin.
     Timer3->setInterval(std::max(settings.time_out_ms, 10));
     set_status(1, settings.if_name);
+    start_plant_link();
     for (int i = 1; i <= kChannels; ++i)
         show_display_text(i, QStringLiteral("----"));
     set_displays();

@@ -39,6 +39,7 @@ class RequestProtocol; // request/reply protocol
 class TStringLoader;
 class THiResTimer;
 class Recorder;     // sampling and recording
+class PlantLink;    // plant link
 class RecorderView; // sampling and recording
 struct Zel08Windows;
 
@@ -225,6 +226,14 @@ public:
     void BitBtn8Click();
     void BitBtn3Click();
     void Button13Click();
+
+    // --- plant link (form1_plantlink.cpp): only with [MQTT] HOST in zel08.ini ---
+    void start_plant_link();
+    void plant_tick(); // status when changed, live values while not recording, the link's reports
+    void plant_event(const QString& event, const QString& text = {});
+    std::shared_ptr<PlantLink> plant_link_;
+    QTimer* plant_timer_ = nullptr;
+    // --- end plant link ---
 
     // --- statistics export (form1_export.cpp) ---
     void read_export_directory();     // start-up

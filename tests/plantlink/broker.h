@@ -1,0 +1,89 @@
+// A real Mosquitto broker on free loopback ports, and a subscriber that records what reaches it.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace zel::test {
+
+// Three listeners on 127.0.0.1: plain, TLS with a certificate for "localhost" made at start, and one that
+// takes only the user "bench" with the password "secret". Persistence is on, so a stopped and restarted
+// broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as well). The certificate of a second, unrelated CA is made for the
+// wrong-CA cases.
+class Broker {
+public:
+    Broker();
+    ~Broker();
+    Broker(const Broker&) = delete;
+    Broker& operator=(const Broker&) = delete;
+
+    // Empty on success, else why the broker could not be set up or started.
+    QString start();
+    // SIGTERM: the broker saves its sessions and ends.
+    void stop();
+    // SIGSTOP: the broker hangs with its connections open, reading nothing; kill() then ends it without a
+    // word, as a crashed server.
+    void freeze();
+    void kill();
+    bool running() const { return pid_ > 0; }
+
+    int plain_port = 0;
+    int tls_port = 0;
+    int auth_port = 0;
+    QString ca_file;
+    QString other_ca_file;
+
+private:
+    QString prepare();
+    QTemporaryDir dir_;
+    bool prepared_ = false;
+    long pid_ = 0;
+};
+
+struct Received {
+    QString topic;
+    QByteArray payload;
+    bool retained = false;
+};
+
+// Subscribes to topic with QoS 1 in a persistent session on the broker's plain port, and keeps reconnecting
+// on its own.
+class Subscriber {
+public:
+    Subscriber(int port, const QString& topic, const QString& client_id);
+    ~Subscriber();
+    Subscriber(const Subscriber&) = delete;
+    Subscriber& operator=(const Subscriber&) = delete;
+
+    // True once pred holds for what has arrived, false after timeout.
+    bool wait(const std::function<bool(const std::vector<Received>&)>& pred,
+              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool wait_subscribed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<Received> received() const;
+
+    static void on_connect(mosquitto*, void*, int);
+    static void on_subscribe(mosquitto*, void*, int, int, const int*);
+    static void on_message(mosquitto*, void*, const ::mosquitto_message*);
+
+private:
+    mosquitto* mosq_ = nullptr;
+    QByteArray topic_;
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Received> received_;
+    bool subscribed_ = false;
+};
+
+// Waits for pred, checking every few milliseconds; the work it waits for runs on other threads or processes.
+bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+} // namespace zel::test

@@ -1,0 +1,285 @@
+// The plant link against a real Mosquitto broker: connections, the buffer across a broker outage, the will.
+#include "plantlink/broker.h"
+#include "plantlink/plant_link.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zel;
+using namespace zel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject json(const Received& r) {
+    return QJsonDocument::fromJson(r.payload).object();
+}
+
+std::vector<QJsonObject> on_topic(const std::vector<Received>& all, const QString& topic) {
+    std::vector<QJsonObject> out;
+    for (const Received& r : all)
+        if (r.topic == topic) out.push_back(json(r));
+    return out;
+}
+
+// The ticks of the samples in arrival order, a repeat of one already seen left out: QoS 1 may deliver a
+// message twice, but never loses or reorders one.
+std::vector<int> first_ticks(const std::vector<Received>& all, const QString& topic) {
+    std::vector<int> ticks;
+    int last = 0;
+    for (const QJsonObject& o : on_topic(all, topic)) {
+        const int tick = o.value(u"tick").toInt();
+        if (tick <= last) continue;
+        ticks.push_back(tick);
+        last = tick;
+    }
+    return ticks;
+}
+
+bool has_status(const std::vector<Received>& all, const QString& prefix, bool online) {
+    for (const QJsonObject& o : on_topic(all, prefix + QStringLiteral("/status")))
+        if (o.value(u"online").toBool() == online) return true;
+    return false;
+}
+
+std::vector<int> one_to(int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = i + 1;
+    return v;
+}
+
+ChannelNumbers numbers_for(int tick) {
+    return {{1, QString::number(tick)}, {2, QStringLiteral("-%1.500").arg(tick)}};
+}
+
+class PlantLinkBroker : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        broker_ = new Broker;
+        start_error_ = broker_->start();
+    }
+    static void TearDownTestSuite() {
+        delete broker_;
+        broker_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(start_error_.isEmpty()) << start_error_.toStdString(); }
+
+    PlantLinkSettings settings(const QString& prefix) const {
+        PlantLinkSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = broker_->plain_port;
+        s.topic = prefix;
+        s.client_id = prefix;
+        s.retry_max_s = 2;
+        return s;
+    }
+
+    static inline Broker* broker_ = nullptr;
+    static inline QString start_error_;
+};
+
+struct ConnectCase {
+    const char* name;
+    enum class Port { plain, tls, auth } port;
+    const char* host;
+    bool other_ca;
+    const char* password;
+    const char* report; // part of the operator's text; empty: the bench goes online
+};
+
+class PlantLinkConnect : public PlantLinkBroker, public testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(PlantLinkConnect, GoesOnlineOrFailsClosedWithOneReport) {
+    const ConnectCase& c = GetParam();
+    const QString prefix = QStringLiteral("connect/") + QLatin1String(c.name);
+    Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + c.name);
+    ASSERT_TRUE(sub.wait_subscribed());
+    PlantLinkSettings s = settings(prefix);
+    s.host = QLatin1String(c.host);
+    if (c.port == ConnectCase::Port::tls) {
+        s.port = broker_->tls_port;
+        s.tls = true;
+        s.ca_file = c.other_ca ? broker_->other_ca_file : broker_->ca_file;
+    } else if (c.port == ConnectCase::Port::auth) {
+        s.port = broker_->auth_port;
+        s.user = QStringLiteral("bench");
+        s.password = QLatin1String(c.password);
+    }
+    auto link = std::make_unique<PlantLink>(s);
+    PlantStatus status;
+    status.interface_name = QStringLiteral("VX3K");
+    link->set_status(status);
+    link->sample(numbers_for(1));
+
+    if (QString::fromUtf8(c.report).isEmpty()) {
+        EXPECT_TRUE(sub.wait([&](const auto& all) {
+            return has_status(all, prefix, true) && !on_topic(all, prefix + QStringLiteral("/sample")).empty();
+        }));
+        EXPECT_TRUE(link->take_reports().isEmpty());
+        return;
+    }
+    QStringList reports;
+    ASSERT_TRUE(wait_for([&] {
+        reports += link->take_reports();
+        return !reports.isEmpty();
+    }));
+    // A second failed attempt reports nothing more.
+    ASSERT_TRUE(wait_for([&] { return link->counters().attempts >= 3; }));
+    reports += link->take_reports();
+    ASSERT_EQ(reports.size(), 1) << reports.join(u'|').toStdString();
+    EXPECT_TRUE(reports[0].contains(QString::fromUtf8(c.report))) << reports[0].toStdString();
+    EXPECT_FALSE(reports[0].contains(QStringLiteral("wrong-secret")));
+    // Failed closed: nothing of this bench reached the broker; its status and the sample still wait.
+    EXPECT_TRUE(sub.received().empty());
+    EXPECT_FALSE(link->counters().connected);
+    EXPECT_EQ(link->counters().queued, 2);
+}
+
+const ConnectCase kConnectCases[] = {
+    {"Plain", ConnectCase::Port::plain, "127.0.0.1", false, "", ""},
+    {"TlsRightCa", ConnectCase::Port::tls, "localhost", false, "", ""},
+    {"TlsWrongCa", ConnectCase::Port::tls, "localhost", true, "", "Zertifikat nicht bestätigt"},
+    {"TlsWrongHostName", ConnectCase::Port::tls, "127.0.0.1", false, "", "Zertifikat nicht bestätigt"},
+    {"RightPassword", ConnectCase::Port::auth, "127.0.0.1", false, "secret", ""},
+    {"WrongPassword", ConnectCase::Port::auth, "127.0.0.1", false, "wrong-secret", "lehnt die Anmeldung ab"},
+    {"UnknownHost", ConnectCase::Port::plain, "no-such-broker.invalid", false, "",
+     "MQTT-Server no-such-broker.invalid nicht gefunden"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PlantLinkConnect, testing::ValuesIn(kConnectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PlantLinkQos : public PlantLinkBroker, public testing::WithParamInterface<int> {};
+
+TEST_P(PlantLinkQos, CleanExitSaysOfflineAfterWhatWasQueued) {
+    const QString prefix = QStringLiteral("exit/qos%1").arg(GetParam());
+    Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + prefix);
+    ASSERT_TRUE(sub.wait_subscribed());
+    {
+        PlantLinkSettings s = settings(prefix);
+        s.qos = GetParam();
+        PlantLink link(s);
+        PlantStatus status;
+        status.recording = true;
+        status.batch = QStringLiteral("C-12");
+        link.set_status(status);
+        ASSERT_TRUE(wait_for([&] { return link.counters().connected; }));
+        for (int tick = 1; tick <= 50; ++tick)
+            link.sample(numbers_for(tick));
+    }
+    ASSERT_TRUE(sub.wait([&](const auto& all) { return has_status(all, prefix, false); }));
+    const std::vector<Received> all = sub.received();
+    EXPECT_EQ(first_ticks(all, prefix + QStringLiteral("/sample")), one_to(50));
+    const QJsonObject last = json(all.back());
+    EXPECT_EQ(all.back().topic, prefix + QStringLiteral("/status"));
+    EXPECT_FALSE(last.value(u"online").toBool());
+    EXPECT_EQ(last.value(u"batch").toString(), QStringLiteral("C-12"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantLinkQos, testing::Values(0, 1),
+                         [](const auto& info) { return "Qos" + std::to_string(info.param); });
+
+// The subscriber's session outlives the broker's restart, so the test itself loses nothing; what it checks
+// is that the link loses nothing either.
+struct OutageCase {
+    const char* name;
+    enum class Away { stopped, absent_at_start, hung_then_killed } away;
+    int buffer_limit;
+    int after;   // samples taken once the broker is back
+    int dropped;
+};
+
+class PlantLinkOutage : public testing::TestWithParam<OutageCase> {};
+
+TEST_P(PlantLinkOutage, SamplesTakenWhileTheBrokerIsAwayArriveInOrder) {
+    const OutageCase& c = GetParam();
+    Broker broker;
+    const QString error = broker.start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString prefix = QStringLiteral("outage/") + QLatin1String(c.name);
+    const QString samples = prefix + QStringLiteral("/sample");
+    Subscriber sub(broker.plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + c.name);
+    ASSERT_TRUE(sub.wait_subscribed());
+
+    PlantLinkSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = broker.plain_port;
+    s.topic = prefix;
+    s.client_id = prefix;
+    s.retry_max_s = 2;
+    s.buffer_limit = c.buffer_limit;
+    std::unique_ptr<PlantLink> link;
+    int tick = 0;
+    // One sample every 0.1 s, as a recording at the fastest interval takes them.
+    auto record = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            link->sample(numbers_for(++tick));
+            QThread::msleep(100);
+        }
+    };
+    if (c.away == OutageCase::Away::absent_at_start) {
+        broker.stop();
+        link = std::make_unique<PlantLink>(s);
+        record(30);
+        EXPECT_FALSE(link->counters().connected);
+    } else if (c.away == OutageCase::Away::hung_then_killed) {
+        link = std::make_unique<PlantLink>(s);
+        record(20);
+        ASSERT_TRUE(sub.wait([&](const auto& all) { return first_ticks(all, samples).size() == 20; }));
+        // A hung broker acknowledges nothing: the messages handed to the library stay unconfirmed and must
+        // be sent again on the next connection, ahead of everything newer.
+        broker.freeze();
+        record(30);
+        EXPECT_EQ(link->counters().in_flight, s.max_in_flight);
+        broker.kill();
+        record(10);
+    } else {
+        link = std::make_unique<PlantLink>(s);
+        record(20);
+        ASSERT_TRUE(sub.wait([&](const auto& all) { return first_ticks(all, samples).size() == 20; }));
+        broker.stop();
+        record(100); // ten seconds without a broker
+    }
+    const QString restart = broker.start();
+    ASSERT_TRUE(restart.isEmpty()) << restart.toStdString();
+    record(c.after);
+    const int total = tick;
+    ASSERT_TRUE(sub.wait([&](const auto& all) {
+        const auto ticks = first_ticks(all, samples);
+        return !ticks.empty() && ticks.back() == total;
+    })) << "received " << first_ticks(sub.received(), samples).size() << " of " << total;
+
+    const std::vector<Received> all = sub.received();
+    std::vector<int> expected;
+    for (int t = 1; t <= total; ++t)
+        if (t > c.dropped) expected.push_back(t);
+    EXPECT_EQ(first_ticks(all, samples), expected);
+    for (const Received& r : all)
+        if (r.topic == samples) {
+            const QJsonObject o = json(r);
+            const int t = o.value(u"tick").toInt();
+            EXPECT_EQ(o.value(u"values").toObject().value(u"2").toDouble(), -(t + 0.5));
+        }
+    const std::vector<QJsonObject> events = on_topic(all, prefix + QStringLiteral("/event"));
+    EXPECT_EQ(events.size(), c.dropped > 0 ? 1u : 0u);
+    if (c.dropped > 0) {
+        EXPECT_EQ(events[0].value(u"event").toString(), QStringLiteral("dropped"));
+        EXPECT_EQ(events[0].value(u"count").toInt(), c.dropped);
+    }
+    EXPECT_EQ(link->counters().dropped, c.dropped);
+}
+
+const OutageCase kOutageCases[] = {
+    {"BrokerStoppedTenSeconds", OutageCase::Away::stopped, 36000, 20, 0},
+    {"BrokerAbsentAtStart", OutageCase::Away::absent_at_start, 36000, 20, 0},
+    {"BrokerHungThenKilled", OutageCase::Away::hung_then_killed, 36000, 20, 0},
+    {"BoundDropsTheOldest", OutageCase::Away::absent_at_start, 10, 0, 20},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PlantLinkOutage, testing::ValuesIn(kOutageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
