@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -312,6 +313,9 @@ TEST_F(GridWindow, ShowReadsScalesAndDrawsResizeOnlyRedraws) {
     w.title_text = QString();
     w.show();
     EXPECT_EQ(w.windowTitle(), QString());
+    // The title bar gets a blank: given nothing, Qt would show the program's name there.
+    ASSERT_TRUE(w.windowHandle());
+    EXPECT_EQ(w.windowHandle()->title(), QStringLiteral(" "));
     EXPECT_EQ(w.diagram.n(), 300);
     EXPECT_EQ(w.bitmap.size(), QSize(634, 431));
     EXPECT_EQ(w.Image1->pixmap().size(), QSize(634, 431));
