@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,8 +18,13 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +32,10 @@ namespace zel {
 namespace {
 
 constexpr int kPanelHeight = 37;
+constexpr int kPlotLeft = 50;
+constexpr int kLabelLeft = 2;
+// Room of a y label: up to one pixel clear of the frame.
+constexpr int kLabelRoom = kPlotLeft - 1 - kLabelLeft;
 const QColor kFrameColour(128, 0, 0);    // maroon
 const QColor kCurveColour(0, 255, 0);    // lime
 const QColor kGridColour(192, 192, 192); // silver
@@ -42,6 +52,78 @@ int level_step(int span) {
     int step = round_even(span * 0.05);
     if (20 * step > span) --step;
     return step;
+}
+
+// Where v lies between lo and hi, as a fraction, for a span beyond the reals: halved first.
+double halved_fraction(double v, double lo, double hi) {
+    return (v * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5);
+}
+
+// The value of level k of 20 between lo and hi.
+double level_value(double lo, double hi, int k) {
+    const double span = hi - lo;
+    if (std::isfinite(span)) return lo + k * span * 0.05;
+    const double v = lo * ((20 - k) * 0.05) + hi * (k * 0.05);
+    return std::clamp(v, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
+
+// "1.5e+308" as "1.5E308", "2e-05" as "2E-5": the narrowest exponent form the number reader takes.
+QString compact_exponent(std::string_view mantissa, std::string_view exponent) {
+    QString text = QString::fromLatin1(mantissa) + u'E';
+    if (exponent.front() == '-') text += u'-';
+    exponent.remove_prefix(1);
+    while (exponent.size() > 1 && exponent.front() == '0')
+        exponent.remove_prefix(1);
+    return text + QString::fromLatin1(exponent);
+}
+
+// value with an exponent and `decimals` mantissa digits in the narrowest form, rounded, or cut where
+// rounding would carry it past the largest real.
+QString short_exponent(int decimals, double value) {
+    std::array<char, 64> buf{};
+    auto write = [&](int digits) {
+        const auto [end, ec] =
+            std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, digits);
+        return ec == std::errc() ? std::string(buf.data(), end) : std::string("0e+00");
+    };
+    const std::string rounded = write(decimals);
+    const std::size_t e = rounded.find('e');
+    QString text = compact_exponent(std::string_view(rounded).substr(0, e), std::string_view(rounded).substr(e + 1));
+    if (text_to_real(text)) return text;
+    const std::string full = write(std::numeric_limits<double>::max_digits10);
+    const std::size_t fe = full.find('e');
+    const std::size_t cut = decimals > 0 ? std::min(fe, std::size_t(decimals) + 2 + (full.front() == '-'))
+                                         : std::size_t(1) + (full.front() == '-');
+    return compact_exponent(std::string_view(full).substr(0, cut), std::string_view(full).substr(fe + 1));
+}
+
+// A y label that ends before the frame: three decimals where they fit, else fewer, else an exponent.
+QString y_label(const QFontMetrics& fm, double value, int room) {
+    QString text;
+    for (int decimals = 3; decimals >= 0; --decimals) {
+        text = format_number(0, decimals, value);
+        if (fm.horizontalAdvance(text) <= room) return text;
+    }
+    for (int decimals = 2; decimals >= 0; --decimals) {
+        text = short_exponent(decimals, value);
+        if (fm.horizontalAdvance(text) <= room) return text;
+    }
+    return text;
+}
+
+// A range that the mapping can divide by, whatever the values: finite, and its top above its bottom.
+void spread_range(double& lo, double& hi) {
+    const double max = std::numeric_limits<double>::max();
+    lo = std::clamp(lo, -max, max);
+    hi = std::clamp(hi, -max, max);
+    if (hi != lo) return;
+    // Equal limits away from 0 would make the mapping divide by zero; far out, 1 is below the reals' spacing.
+    const double step = std::max(1.0, std::abs(lo) * 1e-6);
+    if (lo <= max - step) {
+        hi = lo + step;
+    } else {
+        lo = hi - step;
+    }
 }
 
 // "Testmodul" as a watermark: without a background box, so writing it over the curve again hides nothing
@@ -63,13 +145,15 @@ void read_grid_values(GridDiagram& d, const QStringList& texts, const GridScale&
     double smallest = std::numeric_limits<double>::infinity();
     double largest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < n; ++i) {
-        const double v = text_to_real(clean_number_text(texts[i])).value_or(0.0);
+        // Beyond the reals, "nan", "inf" or no number at all: a gap in the curve, not a point at 0.
+        const double v = text_to_real(clean_number_text(texts[i])).value_or(std::nan(""));
         d.x[static_cast<std::size_t>(i)] = i;
         d.y[static_cast<std::size_t>(i)] = v;
+        if (std::isnan(v)) continue;
         smallest = std::min(smallest, v);
         largest = std::max(largest, v);
     }
-    if (scale.zoom_autoscale && n > 0) {
+    if (scale.zoom_autoscale && smallest <= largest) {
         // 1.2 x the largest value for positive data; mirrored for data at or below 0, which would otherwise
         // put the top of the range below the curve.
         d.ymax = largest + 0.2 * std::abs(largest);
@@ -82,15 +166,22 @@ void read_grid_values(GridDiagram& d, const QStringList& texts, const GridScale&
     d.xmax = n;
     if (d.ymax == 0.0) d.ymax = 1.0;
     if (d.xmax == 0.0) d.xmax = 1.0;
-    // Equal limits away from 0 would make the mapping divide by zero.
-    if (d.ymax == d.ymin) d.ymax = d.ymin + 1.0;
+    spread_range(d.ymin, d.ymax);
+}
+
+QStringList grid_y_labels(const GridDiagram& d) {
+    const QFontMetrics fm(device_font(Canvas::default_font()));
+    QStringList labels;
+    for (int k = 0; k <= 20; ++k)
+        labels.append(y_label(fm, level_value(d.ymin, d.ymax, k), kLabelRoom));
+    return labels;
 }
 
 void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, bool text_on_top) {
     if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
     const int W = image.width();
     const int H = image.height();
-    const int left = 50;
+    const int left = kPlotLeft;
     const int top = 20;
     const int right = W - 20;
     const int bottom = H - 50;
@@ -107,9 +198,10 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
     line(left, top, left, bottom, kFrameColour);
     line(right, top, right, bottom, kFrameColour);
     line(left, bottom, right, bottom, kFrameColour);
+    const QStringList labels = grid_y_labels(d);
     for (int k = 0; k <= 20; ++k) {
         const int y = bottom - k * sy;
-        text_out(canvas, 2, y - 4, format_number(0, 3, d.ymin + k * (d.ymax - d.ymin) * 0.05));
+        text_out(canvas, kLabelLeft, y - 4, labels[k]);
         line(left, y, left - 5, y, Qt::black);
         if (k >= 1) line(left, y, right, y, kGridColour);
     }
@@ -121,11 +213,16 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
     draw_background_text(image, picture_width);
     if (d.n() > 2) {
         const double xscale = (W - 70) / (d.xmax - d.xmin);
+        const bool finite_span = std::isfinite(d.ymax - d.ymin);
         const double yscale = (H - 70) / (d.ymax - d.ymin);
         auto px = [&](std::size_t i) { return round_even((d.x[i] - d.xmin) * xscale) + left; };
-        auto py = [&](std::size_t i) { return bottom - round_even((d.y[i] - d.ymin) * yscale); };
+        auto py = [&](std::size_t i) {
+            if (finite_span) return bottom - round_even((d.y[i] - d.ymin) * yscale);
+            return bottom - round_even(halved_fraction(d.y[i], d.ymin, d.ymax) * (H - 70));
+        };
         for (std::size_t i = 0; i + 1 < d.y.size(); ++i)
-            line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
+            if (!std::isnan(d.y[i]) && !std::isnan(d.y[i + 1]))
+                line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
     }
     if (text_on_top) draw_background_text(image, picture_width);
 }
@@ -190,6 +287,8 @@ void Tgrid_image::redraw(bool text_on_top) {
 
 void Tgrid_image::FormShow() {
     setWindowTitle(title_text);
+    // Qt fills a title bar left empty with the program's name; a blank keeps it empty.
+    if (QWindow* window = windowHandle(); window && title_text.isEmpty()) window->setTitle(QStringLiteral(" "));
     const int rows = std::min(sg1->rowCount(), GridDiagram::kMaxPoints);
     QStringList texts;
     texts.reserve(rows);

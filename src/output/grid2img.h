@@ -34,11 +34,15 @@ struct GridScale {
     double upper_limit = 1.0;  // OT
 };
 
-// Reads value texts (the first 5001; commas and blanks as typed, anything not a number as 0) as the points
-// 0, 1, 2, ... and derives both ranges. With autoscale the top keeps a fifth of the largest value's size as
+// Reads value texts (the first 5001; commas and blanks as typed) as the points 0, 1, 2, ... and derives both
+// ranges. A text that is not a number within the reals ("nan", "inf", "1e400", "----") becomes a gap (NaN):
+// no point, no line to it and no part in the range. With autoscale the top keeps a fifth of the largest value's size as
 // headroom and the bottom lies 0.1 below the smallest value, so the curve stays inside the frame whatever
 // the sign of the data.
 void read_grid_values(GridDiagram& diagram, const QStringList& texts, const GridScale& scale);
+// The labels of the 21 y levels, bottom first: numbers with three decimals, with fewer or with an exponent
+// where that is what ends them before the frame.
+QStringList grid_y_labels(const GridDiagram& diagram);
 // Draws frame, axes, curve and background text on image; picture_width is the width of the picture control,
 // which places the background text.
 // With text_on_top the background text is written once more over the curve, as on showing; a resize leaves

@@ -133,12 +133,10 @@ std::optional<int> text_to_int(QStringView text) {
 }
 
 namespace {
-
 constexpr qsizetype kNumberChars = 20;
+} // namespace
 
-// value with an exponent and the most of `decimals` that fit in 20 characters; where rounding would carry
-// it past the largest real, more digits keep it readable.
-QString exponent_form(int decimals, double value) {
+QString format_exponent(int decimals, double value) {
     std::array<char, 64> buf{};
     auto write = [&](int digits) {
         const auto [end, ec] =
@@ -150,19 +148,17 @@ QString exponent_form(int decimals, double value) {
         const auto [end, ec] = std::from_chars(text.constData(), text.constData() + text.size(), v);
         return ec == std::errc() && std::isfinite(v);
     };
-    int digits = std::min(decimals, 16);
+    int digits = std::clamp(decimals, 0, 16);
     QByteArray text = write(digits);
     while (digits > 0 && text.size() > kNumberChars)
         text = write(--digits);
-    while (!finite(text) && digits < 16) {
+    while (std::isfinite(value) && !finite(text) && digits < 16) {
         const QByteArray longer = write(++digits);
         if (longer.size() > kNumberChars) break;
         text = longer;
     }
     return QString::fromLatin1(text);
 }
-
-} // namespace
 
 QString format_number(int width, int decimals, double value) {
     decimals = std::clamp(decimals, 0, 255);
@@ -176,7 +172,7 @@ QString format_number(int width, int decimals, double value) {
         // not.
         const qsizetype point = text.indexOf(u'.');
         const bool keeps_a_decimal = point >= 0 && point <= kNumberChars - 2;
-        text = keeps_a_decimal ? text.left(kNumberChars) : exponent_form(decimals, value);
+        text = keeps_a_decimal ? text.left(kNumberChars) : format_exponent(decimals, value);
     }
     return pad_right(std::move(text), width);
 }

@@ -43,6 +43,9 @@ std::optional<int> text_to_int(QStringView text);
 // with an exponent instead ("1.000E+308"), as many of `decimals` as fit, so it still reads back as itself.
 // Infinities and NaN stay "inf", "-inf", "nan": no reader takes them for a number.
 QString format_number(int width, int decimals, double value);
+// value with an exponent ("1.000E+308") and `decimals` mantissa digits, as many as fit in 20 characters;
+// a value that would round past the largest real keeps more digits, so it always reads back.
+QString format_exponent(int decimals, double value);
 QString pad_right(QString text, int width);
 
 // "dd.mm.yyyy", the German short date whatever the process locale.

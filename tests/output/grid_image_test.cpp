@@ -1,9 +1,12 @@
 // Grid image window: reading and scaling the values, the diagram by its pixels, and the window's events.
 #include "app/application.h"
+#include "chart/drawing.h"
 #include "output/grid2img.h"
 #include "support/fixtures.h"
+#include "ui/textutil.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,8 +14,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <set>
 
@@ -58,11 +64,17 @@ TEST_P(GridValues, ReadsPointsAndRanges) {
     EXPECT_EQ(d.xmin, 0.0);
     EXPECT_EQ(d.xmax, c.xmax);
     for (std::size_t i = 0; i < c.first_y.size(); ++i) {
-        EXPECT_DOUBLE_EQ(d.y[i], c.first_y[i]) << i;
+        if (std::isnan(c.first_y[i])) {
+            EXPECT_TRUE(std::isnan(d.y[i])) << i;
+        } else {
+            EXPECT_DOUBLE_EQ(d.y[i], c.first_y[i]) << i;
+        }
         EXPECT_EQ(d.x[i], double(i));
     }
 }
 
+const double kGap = std::nan("");
+const double kMax = std::numeric_limits<double>::max();
 const GridScale kAuto{true, -1, 1};
 const GridScale kLimits{false, -1, 1};
 
@@ -77,7 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         ValuesCase{"EqualZeroLimitsGiveTopOne", {"5", "5", "5"}, GridScale{false, 0, 0}, 3, 0, 1, 3, {}},
         ValuesCase{"EqualLimitsAwayFromZero", {"5", "5", "5"}, GridScale{false, 2, 2}, 3, 2, 3, 3, {}},
         ValuesCase{"NoValuesAutoscaleUsesLimits", {}, GridScale{true, 2, 4}, 0, 2, 4, 1, {}},
-        ValuesCase{"TextForms", {"1,5", " ,25", "abc", "-,5", "1e2"}, kLimits, 5, -1, 1, 5, {1.5, 0.25, 0, -0.5, 100}},
+        ValuesCase{"TextForms", {"1,5", " ,25", "abc", "-,5", "1e2"}, kLimits, 5, -1, 1, 5, {1.5, 0.25, kGap, -0.5, 100}},
+        // Not a number, beyond the reals, or no number at all: a gap that takes no part in the range.
+        ValuesCase{"NotANumberIsAGap",
+                   {"1", "nan", "inf", "-inf", "1e400", "-nan", "----", "", "3"},
+                   kAuto,
+                   9,
+                   0.9,
+                   3.6,
+                   9,
+                   {1, kGap, kGap, kGap, kGap, kGap, kGap, kGap, 3}},
+        ValuesCase{"OnlyGapsAutoscaleUsesLimits", {"nan", "x", "1e999"}, GridScale{true, 2, 4}, 3, 2, 4, 3, {}},
+        ValuesCase{"HeadroomBeyondTheReals", {"1.7e308", "1"}, kAuto, 2, 0.9, kMax, 2, {1.7e308, 1}},
+        ValuesCase{"EqualFarOutLimits", {"1"}, GridScale{false, 1e300, 1e300}, 1, 1e300, 1e300 + 1e294, 1, {}},
+        ValuesCase{"EqualLargestLimits", {"1"}, GridScale{false, kMax, kMax}, 1, kMax - kMax * 1e-6, kMax, 1, {}},
         ValuesCase{"CutAt5001Points", numbers(6000, [](int i) { return i; }), kAuto, 5001, -0.1, 6000.0, 5001, {0, 1}}),
     [](const testing::TestParamInfo<ValuesCase>& info) { return std::string(info.param.name); });
 
@@ -108,37 +133,53 @@ protected:
     }
 };
 
-TEST_F(GridPixels, FrameTwentyOneLevelsAndTicksOnA601HighBitmap) {
-    draw({"0.5", "-0.5"}, kLimits); // two points: no curve
-    const int W = 634;
-    const int bottom = 601 - 50;
-    // Frame: maroon away from the level lines.
-    for (const QPoint p : {QPoint(50, 300), QPoint(W - 20, 300), QPoint(300, 20), QPoint(300, bottom)})
-        EXPECT_EQ(at(p.x(), p.y()), kMaroon & 0xffffff) << p.x() << "," << p.y();
-    // sy = round(531 * 0.05) = 27 overruns 531 in twenty steps, so 26: silver rows 26 apart above the bottom.
-    std::set<int> silver_rows;
-    for (int y = 21; y < bottom; ++y)
-        if (at(600, y) == (kSilver & 0xffffff)) silver_rows.insert(y);
-    std::set<int> expected;
-    for (int k = 1; k <= 20; ++k)
-        expected.insert(bottom - 26 * k);
-    EXPECT_EQ(silver_rows, expected);
-    for (int k = 0; k <= 20; ++k) {
-        const int y = bottom - 26 * k;
-        EXPECT_EQ(at(46, y), kBlack & 0xffffff) << k; // tick from 50 to 45, end pixel left out
-        EXPECT_NE(at(45, y), kBlack & 0xffffff) << k;
-        EXPECT_TRUE(any_in(kBlack, QRect(2, y - 4, 40, 12))) << "label " << k;
+struct StepCase {
+    const char* name;
+    int w, h;
+    int sx, sy; // pixel steps of the x positions and the y levels
+};
+
+TEST_F(GridPixels, FrameTwentyOneLevelsAndTicks) {
+    const StepCase cases[] = {
+        // sy = round(531 * 0.05) = 27 overruns 531 in twenty steps, so 26; sx = round(564 * 0.05) = 28.
+        {"601High", 634, 601, 28, 26},
+        // Spans of 600: twenty steps of 30 fill them exactly and stay.
+        {"SpansOfTwentySteps", 670, 670, 30, 30},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw({"0.5", "-0.5"}, kLimits, c.w, c.h); // two points: no curve
+        const int W = c.w;
+        const int bottom = c.h - 50;
+        // Frame: maroon away from the level lines.
+        for (const QPoint p : {QPoint(50, 301), QPoint(W - 20, 301), QPoint(301, bottom)})
+            EXPECT_EQ(at(p.x(), p.y()), kMaroon & 0xffffff) << p.x() << "," << p.y();
+        // The top edge, unless the twentieth level lies on it.
+        EXPECT_EQ(at(301, 20), bottom - 20 * c.sy == 20 ? kSilver & 0xffffff : kMaroon & 0xffffff);
+        std::set<int> silver_rows;
+        for (int y = 20; y < bottom; ++y)
+            if (at(W - 34, y) == (kSilver & 0xffffff)) silver_rows.insert(y);
+        std::set<int> expected;
+        for (int k = 1; k <= 20; ++k)
+            expected.insert(bottom - c.sy * k);
+        EXPECT_EQ(silver_rows, expected);
+        for (int k = 0; k <= 20; ++k) {
+            const int y = bottom - c.sy * k;
+            EXPECT_EQ(at(46, y), kBlack & 0xffffff) << k; // tick from 50 to 45, end pixel left out
+            EXPECT_NE(at(45, y), kBlack & 0xffffff) << k;
+            EXPECT_TRUE(any_in(kBlack, QRect(2, y - 4, 40, 12))) << "label " << k;
+        }
+        EXPECT_EQ(at(50, bottom), kBlack & 0xffffff);         // the first tick is drawn over the frame
+        EXPECT_EQ(at(50, bottom - c.sy), kSilver & 0xffffff); // a level line starts on the frame
+        // Black ticks below the frame, nothing right of the last one's column.
+        for (int k = 0; k <= 20; ++k) {
+            const int x = 50 + c.sx * k;
+            for (int y = bottom; y < bottom + 5; ++y)
+                EXPECT_EQ(at(x, y), kBlack & 0xffffff) << k << "," << y;
+            EXPECT_NE(at(x, bottom + 5), kBlack & 0xffffff) << k;
+        }
+        EXPECT_TRUE(pixels(kLime).empty());
     }
-    EXPECT_EQ(at(50, bottom), kBlack & 0xffffff);       // the first tick is drawn over the frame
-    EXPECT_EQ(at(50, bottom - 26), kSilver & 0xffffff); // a level line starts on the frame
-    // sx = round(564 * 0.05) = 28: black ticks below the frame, nothing right of the last one's column.
-    for (int k = 0; k <= 20; ++k) {
-        const int x = 50 + 28 * k;
-        for (int y = bottom; y < bottom + 5; ++y)
-            EXPECT_EQ(at(x, y), kBlack & 0xffffff) << k << "," << y;
-        EXPECT_NE(at(x, bottom + 5), kBlack & 0xffffff) << k;
-    }
-    EXPECT_TRUE(pixels(kLime).empty());
 }
 
 TEST_F(GridPixels, RotatedXLabelsReadDownwardsBelowTheTicks) {
@@ -200,6 +241,41 @@ TEST_F(GridPixels, ZeroGuardsAndFarOutValuesDrawWithoutFault) {
     EXPECT_EQ(image.size(), QSize(30, 40));
 }
 
+// Whatever the values, the y labels are numbers that end before the frame, and the curve leaves gaps.
+TEST_F(GridPixels, LabelsStayNumbersLeftOfTheFrame) {
+    const std::vector<std::pair<QStringList, GridScale>> cases = {
+        {{"1.7e308", "-1.7e308", "0", "1e-300"}, kAuto},
+        {{"1", "2", "3"}, GridScale{false, -kMax, kMax}},
+        {{"12345678.9", "-98765432.1", "5"}, kAuto},
+        {{"-1000.5", "-999.25", "-1000"}, kAuto},
+        {{"nan", "inf", "-1e999"}, kAuto},
+        {{"0.5", "-0.5"}, kLimits}};
+    const QFontMetrics fm(device_font(Canvas::default_font()));
+    for (const auto& [texts, scale] : cases) {
+        SCOPED_TRACE(texts.join(u' ').toStdString());
+        draw(texts, scale, 570, 570);
+        const QStringList labels = grid_y_labels(d);
+        ASSERT_EQ(labels.size(), 21);
+        for (const QString& label : labels) {
+            EXPECT_TRUE(text_to_real(label)) << label.toStdString();
+            EXPECT_LE(2 + fm.horizontalAdvance(label), 49) << label.toStdString();
+        }
+        // Two digits at the reals' edge, cut rather than rounded past it: -1.7E308 for -1.797...E308.
+        EXPECT_NEAR(*text_to_real(labels.first()), d.ymin, std::abs(d.ymin) * 0.06 + 0.01);
+        EXPECT_NEAR(*text_to_real(labels.last()), d.ymax, std::abs(d.ymax) * 0.06 + 0.01);
+        // No text right of the frame's left edge, above the x labels.
+        EXPECT_FALSE(any_in(kBlack, QRect(51, 0, 570 - 51, 520)));
+    }
+    // Known values keep their three decimals.
+    draw({"0.5", "-0.5"}, kLimits, 570, 570);
+    EXPECT_EQ(grid_y_labels(d).first(), QStringLiteral("-1.000"));
+    EXPECT_EQ(grid_y_labels(d)[11], QStringLiteral("0.100"));
+    // A gap between two values: the lines on either side of it are left out.
+    draw({"0", "0", "nan", "0", "0"}, kLimits, 570, 570);
+    EXPECT_TRUE(any_in(kLime, QRect(51, 260, 150, 30)));
+    EXPECT_FALSE(any_in(kLime, QRect(152, 260, 196, 30)));
+}
+
 TEST_F(GridPixels, FiveThousandAndOnePointsAtMost) {
     draw(numbers(6000, [](int i) { return i < 5001 ? 0.0 : 1.0; }), GridScale{false, -1, 1});
     ASSERT_EQ(d.n(), 5001);
@@ -237,6 +313,9 @@ TEST_F(GridWindow, ShowReadsScalesAndDrawsResizeOnlyRedraws) {
     w.title_text = QString();
     w.show();
     EXPECT_EQ(w.windowTitle(), QString());
+    // The title bar gets a blank: given nothing, Qt would show the program's name there.
+    ASSERT_TRUE(w.windowHandle());
+    EXPECT_EQ(w.windowHandle()->title(), QStringLiteral(" "));
     EXPECT_EQ(w.diagram.n(), 300);
     EXPECT_EQ(w.bitmap.size(), QSize(634, 431));
     EXPECT_EQ(w.Image1->pixmap().size(), QSize(634, 431));
@@ -293,6 +372,8 @@ TEST(GridApplication, ReadsAutoscaleAndChannelOneLimitsOfTheMainWindow) {
     app.form().Timer1->stop();
     Tgrid_image& w = *app.windows.grid_image;
     w.sg1->setRowCount(3);
+    for (int r = 0; r < 3; ++r)
+        w.sg1->setItem(r, 0, new QTableWidgetItem(QStringLiteral("0")));
     app.form().settings.zoom_autoscale = false;
     app.form().limits.lower_limit[1] = -3;
     app.form().limits.upper_limit[1] = 7;
