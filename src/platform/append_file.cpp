@@ -29,8 +29,10 @@ namespace {
 constexpr off_t kLongestTornTail = 64 * 1024;
 
 // Where the file should end so that it ends at a line end: its size when it does already, else just after
-// its last LF (the start when it has none), or -1 when no line end lies within reach.
+// its last LF, or -1 when no line end lies within reach. A file without any line end never came from us (our
+// files start with a whole header line), so it keeps its bytes too.
 off_t whole_lines_end(int fd, off_t size) {
+    if (size == 0) return 0;
     char block[4096];
     off_t end = size;
     while (end > 0 && size - end < kLongestTornTail) {
@@ -41,7 +43,7 @@ off_t whole_lines_end(int fd, off_t size) {
             if (block[i] == '\n') return start + i + 1;
         end = start;
     }
-    return end == 0 ? 0 : -1;
+    return -1;
 }
 
 } // namespace

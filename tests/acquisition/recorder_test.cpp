@@ -488,7 +488,7 @@ TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
     const Case cases[] = {{"torn value", "a\r\n1.000\r\n-0.", "a\r\n1.000\r\n"},
                           {"torn line end", "a\r\n1.000\r", "a\r\n"},
                           {"whole lines", "a\r\n1.000\r\n", "a\r\n1.000\r\n"},
-                          {"only a torn line", "-0.", ""},
+                          {"no line end at all", "-0.", "-0.\r\n"},
                           {"long line of other bytes", foreign, foreign + "\r\n"}};
     for (const Case& c : cases) {
         dir.write(QStringLiteral("T1.asc"), c.before);
