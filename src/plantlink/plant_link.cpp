@@ -202,9 +202,11 @@ void run(std::shared_ptr<Core> core) {
         }
         if (rc == MOSQ_ERR_SUCCESS) {
             first = false;
+            int loop_rc = MOSQ_ERR_SUCCESS;
             for (;;) {
                 pump(mosq, c);
-                if (mosquitto_loop(mosq, 100, 1) != MOSQ_ERR_SUCCESS) break;
+                loop_rc = mosquitto_loop(mosq, 100, 1);
+                if (loop_rc != MOSQ_ERR_SUCCESS) break;
                 std::lock_guard lock(c.m);
                 if (c.accepted) delay_s = std::max(c.s.retry_min_s, 1);
                 if (c.stop) break;
@@ -212,11 +214,16 @@ void run(std::shared_ptr<Core> core) {
             std::lock_guard lock(c.m);
             if (c.stop) break;
             c.connected = false;
+            // The TLS handshake may finish only inside the loop, so a refused certificate can show up here too.
+            if (!c.accepted && (loop_rc == MOSQ_ERR_TLS || loop_rc == MOSQ_ERR_TLS_HANDSHAKE))
+                c.report(QStringLiteral("tls"),
+                         QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
+                             .arg(c.where()));
         } else {
             std::lock_guard lock(c.m);
             if (rc == MOSQ_ERR_EAI)
                 c.report(QStringLiteral("host"), QStringLiteral("MQTT-Server %1 nicht gefunden").arg(c.s.host));
-            else if (rc == MOSQ_ERR_TLS)
+            else if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
                 c.report(QStringLiteral("tls"),
                          QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
                              .arg(c.where()));
