@@ -72,10 +72,14 @@ broker_start=$(cpu_ticks "$broker_pid")
 start_ns=$(date +%s%N)
 rec_start=0
 for p in "${recorders[@]}"; do rec_start=$((rec_start + $(cpu_ticks "$p"))); done
+# Per thread of the first recorder: the plant link's network thread shows apart from the GUI thread.
+thread_ticks() { for t in /proc/"$1"/task/*; do printf '%s %s\n' "${t##*/}" "$(awk '{print $14 + $15}' "$t/stat")"; done; }
+thread_start=$(thread_ticks "${recorders[0]}")
 sleep "$seconds"
 broker_end=$(cpu_ticks "$broker_pid")
 rec_end=0
 for p in "${recorders[@]}"; do rec_end=$((rec_end + $(cpu_ticks "$p"))); done
+thread_end=$(thread_ticks "${recorders[0]}")
 end_ns=$(date +%s%N)
 for p in "${recorders[@]}"; do wait "$p" || true; done
 sleep 1
@@ -102,4 +106,7 @@ awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$di
         printf "broker CPU: %.2f %% of one core\n", 100 * bt / hz / s
     }
     printf "recorders CPU: %.2f %% of one core in all, %.3f %% each\n", 100 * rt / hz / s, 100 * rt / hz / s / k }'
+echo "threads of the first recorder (main thread first; the plant link's is the one started after Qt's):"
+join <(echo "$thread_start" | sort) <(echo "$thread_end" | sort) | sort -n |
+    awk -v hz="$hz" -v ns=$((end_ns - start_ns)) '{ printf "  thread %s: %.3f %% of one core\n", $1, 100 * ($3 - $2) / hz / (ns / 1e9) }'
 grep -h "message:" "$work"/b*/recorder.log | sort | uniq -c | head -5 || true

@@ -1,7 +1,7 @@
 // Main window: hands the plant link its status, the samples, live values and events, as plain data.
 #include "acquisition/recorder.h"
-#include "device/serialdrv.h"
 #include "app/unit1.h"
+#include "device/serialdrv.h"
 #include "plantlink/plant_link.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
@@ -20,7 +20,8 @@ void TForm1::start_plant_link() {
         read_plant_link_config(IniFile::load(settings_file_path()), QSysInfo::machineHostName());
     if (!config.error.isEmpty()) {
         // Shown once the window runs; the recorder goes on without the link.
-        QTimer::singleShot(0, this, [this, text = config.error] { seams().prompts.message(this, windowTitle(), text); });
+        QTimer::singleShot(0, this,
+                           [this, text = config.error] { seams().prompts.message(this, windowTitle(), text); });
         return;
     }
     if (!config.enabled) return;
@@ -50,7 +51,7 @@ void TForm1::plant_tick() {
     status.interface_name = settings.if_name;
     // Panel 0 also shows every reply line; the status names the port's state in the panel's own words.
     const QString port = QStringLiteral("COM%1").arg(if_def.COMx);
-    status.port = protocol.port_lost                 ? port + QStringLiteral(" getrennt")
+    status.port = protocol.port_lost                ? port + QStringLiteral(" getrennt")
                   : SerialPortDriver1->IsPortOpen() ? port + QStringLiteral(" OK")
                                                     : port + QStringLiteral(" Error");
     status.recording = CheckBox9->isChecked();

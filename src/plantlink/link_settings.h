@@ -9,12 +9,12 @@ class IniFile;
 struct PlantLinkSettings {
     QString host;
     int port = 1883;
-    QString topic;     // prefix without a trailing '/'
+    QString topic; // prefix without a trailing '/'
     QString client_id;
     QString user;
-    QString password;  // from PASSWORD or the first line of PASSWORD_FILE; never shown anywhere
+    QString password; // from PASSWORD or the first line of PASSWORD_FILE; never shown anywhere
     bool tls = false;
-    QString ca_file;   // empty: the system's certificate store
+    QString ca_file; // empty: the system's certificate store
     int qos = 1;
     // Messages kept while the broker is away: an hour of samples at 0.1 s.
     int buffer_limit = 36000;
@@ -29,7 +29,7 @@ struct PlantLinkSettings {
 struct PlantLinkConfig {
     bool enabled = false; // a HOST is set and nothing below is wrong
     PlantLinkSettings settings;
-    QString error;        // German text for the operator when the section is broken
+    QString error; // German text for the operator when the section is broken
 };
 
 // Reads [MQTT] like every other key (names without regard to case, defaults, flags on only for 1). Without

@@ -35,7 +35,6 @@ QByteArray will_json(const QDateTime& time);
 QByteArray sample_json(const QDateTime& time, long long tick, const ChannelNumbers& values);
 QByteArray live_json(const QDateTime& time, const ChannelNumbers& values);
 // text is left out when empty, count when negative.
-QByteArray event_json(const QDateTime& time, const QString& event, const QString& text,
-                      long long count = -1);
+QByteArray event_json(const QDateTime& time, const QString& event, const QString& text, long long count = -1);
 
 } // namespace zel

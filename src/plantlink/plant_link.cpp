@@ -36,13 +36,13 @@ struct PlantLink::Core {
 
     mutable std::mutex m;
     std::condition_variable cv;
-    std::deque<Message> queue;      // statuses, samples and events in the order they were made
+    std::deque<Message> queue; // statuses, samples and events in the order they were made
     std::optional<Message> live;
-    QByteArray last_status;         // republished after every connect
+    QByteArray last_status; // republished after every connect
     bool connected = false;
-    bool accepted = false;          // the broker accepted this connection
-    bool draining = false;          // messages of the lost connection are being resent
-    std::map<int, int> in_flight;   // message id, QoS (1: QoS 0 messages are written at once)
+    bool accepted = false;        // the broker accepted this connection
+    bool draining = false;        // messages of the lost connection are being resent
+    std::map<int, int> in_flight; // message id, QoS (1: QoS 0 messages are written at once)
     long long dropped_unreported = 0;
     long long dropped = 0;
     long long delivered = 0;
@@ -111,11 +111,11 @@ void pump(mosquitto* mosq, Core& c) {
         }
         if (static_cast<int>(c.in_flight.size()) >= c.s.max_in_flight) return;
         if (c.dropped_unreported > 0) {
-            c.queue.push_front(Message{Topic::event,
-                                       event_json(QDateTime::currentDateTimeUtc(), QStringLiteral("dropped"),
-                                                  QStringLiteral("Puffer voll: älteste Messwerte verworfen"),
-                                                  c.dropped_unreported),
-                                       c.s.qos});
+            c.queue.push_front(
+                Message{Topic::event,
+                        event_json(QDateTime::currentDateTimeUtc(), QStringLiteral("dropped"),
+                                   QStringLiteral("Puffer voll: älteste Messwerte verworfen"), c.dropped_unreported),
+                        c.s.qos});
             c.dropped_unreported = 0;
         }
         std::optional<Message> next;
@@ -194,17 +194,19 @@ void run(std::shared_ptr<Core> core) {
             if (c.stop) break;
             c.accepted = false;
         }
-        const int rc = first ? mosquitto_connect(mosq, host.constData(), c.s.port, c.s.keepalive_s)
-                             : mosquitto_reconnect(mosq);
+        const int rc =
+            first ? mosquitto_connect(mosq, host.constData(), c.s.port, c.s.keepalive_s) : mosquitto_reconnect(mosq);
         {
             std::lock_guard lock(c.m);
             ++c.attempts;
         }
         if (rc == MOSQ_ERR_SUCCESS) {
             first = false;
+            int loop_rc = MOSQ_ERR_SUCCESS;
             for (;;) {
                 pump(mosq, c);
-                if (mosquitto_loop(mosq, 100, 1) != MOSQ_ERR_SUCCESS) break;
+                loop_rc = mosquitto_loop(mosq, 100, 1);
+                if (loop_rc != MOSQ_ERR_SUCCESS) break;
                 std::lock_guard lock(c.m);
                 if (c.accepted) delay_s = std::max(c.s.retry_min_s, 1);
                 if (c.stop) break;
@@ -212,11 +214,16 @@ void run(std::shared_ptr<Core> core) {
             std::lock_guard lock(c.m);
             if (c.stop) break;
             c.connected = false;
+            // The TLS handshake may finish only inside the loop, so a refused certificate can show up here too.
+            if (!c.accepted && (loop_rc == MOSQ_ERR_TLS || loop_rc == MOSQ_ERR_TLS_HANDSHAKE))
+                c.report(QStringLiteral("tls"),
+                         QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
+                             .arg(c.where()));
         } else {
             std::lock_guard lock(c.m);
             if (rc == MOSQ_ERR_EAI)
                 c.report(QStringLiteral("host"), QStringLiteral("MQTT-Server %1 nicht gefunden").arg(c.s.host));
-            else if (rc == MOSQ_ERR_TLS)
+            else if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
                 c.report(QStringLiteral("tls"),
                          QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
                              .arg(c.where()));
@@ -248,8 +255,10 @@ PlantLink::PlantLink(const PlantLinkSettings& settings, std::function<QDateTime(
     if (!now_) now_ = [] { return QDateTime::currentDateTimeUtc(); };
     Core& c = *core_;
     c.s = settings;
-    for (auto [topic, name] : {std::pair{Topic::status, "/status"}, {Topic::sample, "/sample"},
-                               {Topic::live, "/live"}, {Topic::event, "/event"}})
+    for (auto [topic, name] : {std::pair{Topic::status, "/status"},
+                               {Topic::sample, "/sample"},
+                               {Topic::live, "/live"},
+                               {Topic::event, "/event"}})
         c.topics[static_cast<int>(topic)] = settings.topic.toUtf8() + name;
     c.will = will_json(now_());
     std::thread(run, core_).detach();
@@ -292,8 +301,8 @@ void PlantLink::sample(const ChannelNumbers& values) {
     Core& c = *core_;
     std::lock_guard lock(c.m);
     if (static_cast<int>(c.queue.size()) >= std::max(c.s.buffer_limit, 1)) {
-        const auto oldest = std::find_if(c.queue.begin(), c.queue.end(),
-                                         [](const Message& m) { return m.topic == Topic::sample; });
+        const auto oldest =
+            std::find_if(c.queue.begin(), c.queue.end(), [](const Message& m) { return m.topic == Topic::sample; });
         // Events are few and each tells something once; the bound takes samples.
         c.queue.erase(oldest == c.queue.end() ? c.queue.begin() : oldest);
         ++c.dropped;

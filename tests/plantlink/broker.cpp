@@ -85,10 +85,12 @@ QString Broker::prepare() {
     ext.write("subjectAltName=DNS:localhost\n");
     ext.close();
     for (const auto& [program, args] : std::vector<std::pair<QString, QStringList>>{
-             {openssl, QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days",
-                                                                       "2", "-subj", "/CN=zel08 test CA"}},
-             {openssl, QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "other.key", "-out", "other.crt",
-                                                                       "-days", "2", "-subj", "/CN=unrelated CA"}},
+             {openssl,
+              QStringList{"req", "-x509"} + ec +
+                  QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=zel08 test CA"}},
+             {openssl,
+              QStringList{"req", "-x509"} + ec +
+                  QStringList{"-keyout", "other.key", "-out", "other.crt", "-days", "2", "-subj", "/CN=unrelated CA"}},
              {openssl, QStringList{"req"} + ec +
                            QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"}},
              {openssl, QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
@@ -107,8 +109,8 @@ QString Broker::prepare() {
     // Started as root, mosquitto would drop to its own user and lose access to the scratch directory.
     if (::geteuid() == 0) conf += "user root\n";
     conf += "listener " + QByteArray::number(plain_port) + " 127.0.0.1\nallow_anonymous true\n";
-    conf += "listener " + QByteArray::number(tls_port) + " 127.0.0.1\nallow_anonymous true\ncertfile " +
-            d.toUtf8() + "/server.crt\nkeyfile " + d.toUtf8() + "/server.key\n";
+    conf += "listener " + QByteArray::number(tls_port) + " 127.0.0.1\nallow_anonymous true\ncertfile " + d.toUtf8() +
+            "/server.crt\nkeyfile " + d.toUtf8() + "/server.key\n";
     conf += "listener " + QByteArray::number(auth_port) + " 127.0.0.1\nallow_anonymous false\npassword_file " +
             d.toUtf8() + "/passwords\n";
     QFile f(d + QStringLiteral("/mosquitto.conf"));
@@ -200,8 +202,8 @@ void Subscriber::on_subscribe(mosquitto*, void* obj, int, int, const int*) {
 void Subscriber::on_message(mosquitto*, void* obj, const mosquitto_message* m) {
     auto* self = static_cast<Subscriber*>(obj);
     std::lock_guard lock(self->m_);
-    self->received_.push_back({QString::fromUtf8(m->topic),
-                               QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
+    self->received_.push_back(
+        {QString::fromUtf8(m->topic), QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
     self->cv_.notify_all();
 }
 

@@ -17,8 +17,8 @@ namespace zel::test {
 
 // Three listeners on 127.0.0.1: plain, TLS with a certificate for "localhost" made at start, and one that
 // takes only the user "bench" with the password "secret". Persistence is on, so a stopped and restarted
-// broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as well). The certificate of a second, unrelated CA is made for the
-// wrong-CA cases.
+// broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as well). The certificate
+// of a second, unrelated CA is made for the wrong-CA cases.
 class Broker {
 public:
     Broker();

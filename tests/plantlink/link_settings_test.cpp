@@ -177,9 +177,9 @@ TEST(PlantMessages, AreJsonWithUtcMillisecondTimes) {
               QByteArray(R"({"time":"2026-12-13T06:40:51.123Z","tick":17,"values":{"1":0.123,"2":-4.500}})"));
     EXPECT_EQ(live_json(local, {{3, QString()}}),
               QByteArray(R"({"time":"2026-12-13T06:40:51.123Z","values":{"3":null}})"));
-    const QJsonObject event =
-        QJsonDocument::fromJson(event_json(local, QStringLiteral("error"), QStringLiteral("Kann Datei a\\b nicht öffnen")))
-            .object();
+    const QJsonObject event = QJsonDocument::fromJson(event_json(local, QStringLiteral("error"),
+                                                                 QStringLiteral("Kann Datei a\\b nicht öffnen")))
+                                  .object();
     EXPECT_EQ(event.value(u"event").toString(), QStringLiteral("error"));
     EXPECT_EQ(event.value(u"text").toString(), QStringLiteral("Kann Datei a\\b nicht öffnen"));
     EXPECT_FALSE(event.contains(u"count"));

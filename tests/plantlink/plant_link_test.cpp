@@ -189,7 +189,7 @@ struct OutageCase {
     const char* name;
     enum class Away { stopped, absent_at_start, hung_then_killed } away;
     int buffer_limit;
-    int after;   // samples taken once the broker is back
+    int after; // samples taken once the broker is back
     int dropped;
 };
 
@@ -251,7 +251,8 @@ TEST_P(PlantLinkOutage, SamplesTakenWhileTheBrokerIsAwayArriveInOrder) {
     ASSERT_TRUE(sub.wait([&](const auto& all) {
         const auto ticks = first_ticks(all, samples);
         return !ticks.empty() && ticks.back() == total;
-    })) << "received " << first_ticks(sub.received(), samples).size() << " of " << total;
+    })) << "received "
+        << first_ticks(sub.received(), samples).size() << " of " << total;
 
     const std::vector<Received> all = sub.received();
     std::vector<int> expected;

@@ -45,8 +45,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(start_error_.isEmpty()) << start_error_.toStdString(); }
 
     QByteArray mqtt_section(const QString& prefix) const {
-        return "[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(broker_->plain_port) + "\r\nTOPIC=" +
-               prefix.toUtf8() + "\r\nCLIENTID=" + prefix.toUtf8() + "\r\n";
+        return "[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(broker_->plain_port) +
+               "\r\nTOPIC=" + prefix.toUtf8() + "\r\nCLIENTID=" + prefix.toUtf8() + "\r\n";
     }
 
     static inline Broker* broker_ = nullptr;
@@ -184,9 +184,8 @@ TEST_F(PlantWindow, EventsCarryWhatTheOperatorDidAndSaw) {
     ASSERT_FALSE(prompts.records.empty());
     const QString seen = prompts.records.front().text;
 
-    ASSERT_TRUE(sub.wait([&](const auto& all) {
-        return on_topic(all, prefix + QStringLiteral("/event")).size() >= 4;
-    }));
+    ASSERT_TRUE(
+        sub.wait([&](const auto& all) { return on_topic(all, prefix + QStringLiteral("/event")).size() >= 4; }));
     QStringList events;
     for (const QJsonObject& e : on_topic(sub.received(), prefix + QStringLiteral("/event")))
         events << e.value(u"event").toString() + u':' + e.value(u"text").toString();
