@@ -99,9 +99,9 @@ void ReplyParser::complete_line(ReplyLine& out) {
     const QStringView line(chars.data(), n);
     assign(out.line, line);
 
+    // The highest matching channel wins, so the search runs downwards and stops at the first match.
     int c = 0;
-    const int count = std::min<int>(def_.CNTCH, 8);
-    for (int i = 1; i <= count; ++i)
+    for (int i = std::min<int>(def_.CNTCH, 8); i >= 1 && c == 0; --i)
         if (!def_.MW_SIGN[i].isEmpty() && contains(line, def_.MW_SIGN[i])) c = i;
     out.channel = c;
     out.has_display = false;
