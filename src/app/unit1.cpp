@@ -115,8 +115,10 @@ void TForm1::build_controls() {
         auto* d = new QLabel(QStringLiteral("----"), central);
         d->setObjectName(QStringLiteral("Label%1").arg(i));
         d->setGeometry(5, 21 + dy, 60, 19);
-        // A fixed size tells Qt that a new text cannot move anything: no layout pass per frame.
+        // A fixed size tells Qt that a new text cannot move anything: no layout pass per frame. Named for
+        // assistive tools once, a label raises no name-change event with every new value.
         d->setFixedSize(d->size());
+        d->setAccessibleName(QStringLiteral("Anzeige Kanal %1").arg(i));
         d->setFont(display_font);
         d->setAutoFillBackground(true);
         QPalette pal = d->palette();
@@ -229,6 +231,7 @@ void TForm1::build_controls() {
         if (widths[i] > 0) panel->setFixedWidth(widths[i]);
         // One line high, fixed: a panel's new text then only repaints it instead of laying the bar out again.
         panel->setFixedHeight(panel->fontMetrics().height() + 2 * panel->frameWidth());
+        panel->setAccessibleName(QStringLiteral("Statusfeld %1").arg(i));
         bar->addWidget(panel, widths[i] > 0 ? 0 : 1);
         status_panels.append(panel);
     }

@@ -39,8 +39,8 @@ public:
 
     Options options;
 
-    // Runs on_line once per completed line, in order. Bytes after the last carriage return wait for the
-    // next block.
+    // Runs on_line once per completed line, in order; the line it is given is valid during the call only.
+    // Bytes after the last carriage return wait for the next block.
     void feed(const char* data, int size, const std::function<void(const ReplyLine&)>& on_line);
 
 private:
@@ -48,6 +48,9 @@ private:
 
     const InterfaceDefinition& def_;
     ProtocolState& state_;
+    // Reused for every line: its texts keep their room, so a line costs no allocation unless a receiver still
+    // holds the previous text.
+    ReplyLine out_;
 };
 
 } // namespace zel

@@ -127,6 +127,8 @@ TRS232SERVICE::TRS232SERVICE(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     lb2->clear();
     Label3 = label("Label3", "#", 200, 240);
     Label4 = label("Label4", "-", 210, 240);
+    // Named for assistive tools once; an unnamed label raises a name-change event with each new count.
+    Label4->setAccessibleName(QStringLiteral("Gesendet"));
     SerialPortDriver1 = new TSerialPortDriver(this, QStringLiteral("zel08.ini"));
     SerialPortDriver1->setObjectName(QStringLiteral("SerialPortDriver1"));
     SerialPortDriver1->setComPort(pnCOM1);

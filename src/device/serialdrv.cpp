@@ -1,6 +1,7 @@
 #include "device/serialdrv.h"
 
 #include "platform/paths.h"
+#include "platform/serial_io.h"
 
 #include <QSerialPort>
 
@@ -118,11 +119,19 @@ void TSerialPortDriver::ApplyLineSettings() {
 bool TSerialPortDriver::WriteBytes(const char* data, int count) {
     if (count < 0 || !IsPortOpen()) return false;
     if (count == 0) return true;
-    const qint64 queued = port_->write(data, count);
+    // A command is a few bytes the line takes at once: written straight, it costs one system call, where the
+    // port's own queue arms a write notifier and wakes the event loop twice for every request.
+    qint64 done = 0;
+    if (port_->bytesToWrite() == 0) {
+        done = write_serial_now(port_->handle(), data, count);
+        if (done == count) return true;
+        if (done < 0) done = 0; // no direct path here, or it failed: the port's own write says which
+    }
+    const qint64 queued = port_->write(data + done, count - done);
     // The port queues internally and writes from the event loop; the fixed waits after a command block that
     // loop, so the bytes must be on the wire before returning.
     port_->flush();
-    return queued == count && port_->bytesToWrite() == 0;
+    return queued == count - done && port_->bytesToWrite() == 0;
 }
 
 bool TSerialPortDriver::SetDtrLine(bool on) {

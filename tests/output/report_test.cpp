@@ -255,7 +255,8 @@ protected:
     QStringList records() const {
         QStringList out;
         for (const auto& r : prompts.records)
-            out.append(r.kind + ":" + (r.kind == "message" ? r.text : r.title));
+            // A message by its first line: the port box's device and reason lines are the protocol tests' part.
+            out.append(r.kind + ":" + (r.kind == "message" ? r.text.section(u'\n', 0, 0) : r.title));
         return out;
     }
 };

@@ -1,0 +1,13 @@
+// Writing to an open serial device straight through its handle.
+#pragma once
+#include <QtGlobal>
+
+namespace zel {
+
+// Writes what the device takes at once from data (non-blocking handle) and returns that count, 0 when it takes
+// nothing now, -1 on an error or where the platform has no direct path (the caller then writes through its port
+// object). A direct write leaves the event loop alone: no write notifier is armed and disarmed for a command of a
+// few bytes.
+qint64 write_serial_now(qintptr handle, const char* data, qint64 size);
+
+} // namespace zel
