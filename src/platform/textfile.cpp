@@ -187,22 +187,25 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
 
     // Every step must succeed before the old file is given up: a write cut short by a full disk or a size
     // limit, a failed flush to the device, or a failed close each keep the old file.
-    auto fail = [&](int error) {
+    auto fail_with = [&](const QString& text) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.constData());
-        return file_error_text(error, path);
+        return text;
     };
+    auto fail = [&](int error) { return fail_with(file_error_text(error, path)); };
+    // The file was made; what stopped it was the disk, a size limit or the device: say so.
+    auto fail_writing = [&](int error) { return fail_with(write_error_text(error, path)); };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        if (n <= 0) return fail_writing(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    if (::fsync(fd) != 0) return fail_writing(errno);
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) return fail(errno);
+    if (closed != 0) return fail_writing(errno);
     if (::rename(temp.constData(), native.constData()) != 0) return fail(errno);
     // Make the new name itself durable; the data already is, so a failure here loses nothing.
     const int dir = ::open(QFile::encodeName(target_info.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);

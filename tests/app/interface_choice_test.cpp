@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "device/sel_if.h"
 #include "platform/paths.h"
+#include "platform/textfile.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "support/write_faults.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -28,8 +31,7 @@ TEST(InterfaceChoice, FailedSettingsWriteKeepsTheFileAndTellsTheOperator) {
     {
         test::FileSizeLimit full(64);
         ASSERT_TRUE(full.ok());
-        EXPECT_EQ(write_interface_name(settings_file_path(), "VX8"),
-                  QStringLiteral("Kann Datei %1 nicht erstellen").arg(settings_file_path()));
+        EXPECT_EQ(write_interface_name(settings_file_path(), "VX8"), write_error_text(EFBIG, settings_file_path()));
     }
     EXPECT_EQ(dir.read("zel08.ini"), before);
 
@@ -41,7 +43,7 @@ TEST(InterfaceChoice, FailedSettingsWriteKeepsTheFileAndTellsTheOperator) {
         test::FileSizeLimit full(64);
         f.BitBtn4Click();
     }
-    const QString expected = QStringLiteral("Kann Datei %1 nicht erstellen").arg(settings_file_path());
+    const QString expected = write_error_text(EFBIG, settings_file_path());
     EXPECT_TRUE(std::any_of(prompts.records.begin(), prompts.records.end(),
                             [&](const auto& r) { return r.kind == u"message" && r.text == expected; }));
     EXPECT_EQ(dir.read("zel08.ini"), before);

@@ -2,6 +2,7 @@
 #include "app/state_file.h"
 
 #include "app/application.h"
+#include "platform/textfile.h"
 #include "support/recorder_fixture.h"
 #include "support/write_faults.h"
 
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <limits>
 
@@ -183,7 +186,7 @@ TEST_F(StateFileOfTheRecorder, FailedSaveTellsTheOperatorAndKeepsTheOldFile) {
     const std::vector<QString> texts = messages();
     ASSERT_EQ(texts.size(), 2u);
     for (const QString& t : texts)
-        EXPECT_EQ(t, QStringLiteral("Kann Datei vmw.vmc nicht erstellen"));
+        EXPECT_EQ(t, write_error_text(EFBIG, QStringLiteral("vmw.vmc")));
     EXPECT_EQ(dir.read("vmw.vmc"), before);
     EXPECT_EQ(files(), QStringList({"vmw.vmc", "zel08.ini"}));
 }

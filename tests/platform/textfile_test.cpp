@@ -84,13 +84,13 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
              EXPECT_TRUE(full.ok());
              return write_file_atomic(d.file("x.txt"), big);
          },
-         QStringLiteral("Kann Datei %1 nicht erstellen")},
+         QStringLiteral("Fehler beim Schreiben der Datei %1\nDatei zu groß")},
         {"disk_full_at_once",
          [&](const test::ScratchDir& d) {
              test::FileSizeLimit full(0);
              return write_file_atomic(d.file("x.txt"), "n");
          },
-         QStringLiteral("Kann Datei %1 nicht erstellen")},
+         QStringLiteral("Fehler beim Schreiben der Datei %1\nDatei zu groß")},
         {"target_is_a_folder",
          [&](const test::ScratchDir& d) {
              QDir().mkdir(d.file("x.txt.d"));
