@@ -1,3 +1,4 @@
+// Main-window values that other parts of the recorder read.
 #pragma once
 #include "platform/per_channel.h"
 

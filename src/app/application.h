@@ -1,3 +1,4 @@
+// The application object: creates the recorder's windows once and ends them together.
 #pragma once
 #include "app/unit1.h"
 

@@ -1,3 +1,4 @@
+// TKanaele, the channels dialog that switches channels on and off.
 #pragma once
 #include "platform/per_channel.h"
 

@@ -1,3 +1,4 @@
+// TForm1, the main window: displays, chart, the operator's fields and buttons, the timers.
 #pragma once
 #include "acquisition/channel_history.h"
 #include "acquisition/sampling_state.h"

@@ -1,3 +1,4 @@
+// InterfaceDefinition, one interface box as its .VAL file describes it.
 #pragma once
 #include <QString>
 #include <array>

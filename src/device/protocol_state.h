@@ -1,3 +1,4 @@
+// ProtocolState, the request/reply protocol's values shared with sampling and printing.
 #pragma once
 #include "platform/per_channel.h"
 

@@ -1,3 +1,4 @@
+// ReplyParser: splits received bytes into reply lines and takes each line's channel value.
 #include "device/reply_parser.h"
 
 #include "device/interface_definition.h"

@@ -1,3 +1,4 @@
+// ReplyParser: bytes from the port in, channel values and status texts out.
 #pragma once
 #include <QString>
 

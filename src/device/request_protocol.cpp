@@ -1,3 +1,4 @@
+// RequestProtocol: port set-up, the request cycle, re-requests and reconnects.
 #include "device/request_protocol.h"
 
 #include "device/interface_definition.h"

@@ -1,3 +1,4 @@
+// RequestProtocol: port set-up, the request cycle, re-requests and reconnects.
 #pragma once
 #include "device/reply_parser.h"
 #include "platform/per_channel.h"

@@ -1,3 +1,4 @@
+// Reading .VAL interface definitions and the port routines built on them.
 #include "device/rs232srv.h"
 
 #include "device/interface_definition.h"

@@ -1,3 +1,4 @@
+// Interface definition files (.VAL) and the port routines built on them.
 #pragma once
 #include <QString>
 #include <QWidget>

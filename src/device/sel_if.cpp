@@ -1,3 +1,4 @@
+// TSelIfDlg, the interface chooser over the *.VAL files of the working directory.
 #include "device/sel_if.h"
 
 #include "platform/paths.h"

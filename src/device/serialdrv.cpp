@@ -1,3 +1,4 @@
+// TSerialPortDriver, the serial port driver over QSerialPort.
 #include "device/serialdrv.h"
 
 #include "platform/paths.h"

@@ -1,3 +1,4 @@
+// TSerialPortDriver, the serial port driver over QSerialPort.
 #pragma once
 #include <QObject>
 #include <QString>

@@ -1,3 +1,4 @@
+// The system clock and its fixed, blocking waits.
 #include "platform/clock.h"
 
 #include <chrono>

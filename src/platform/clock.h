@@ -1,3 +1,4 @@
+// Clock, the seam for the time of day and the fixed waits.
 #pragma once
 #include <QDateTime>
 

@@ -1,3 +1,4 @@
+// Windows-1252 conversion table, both ways.
 #include "platform/cp1252.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Windows-1252 conversion for the recorder's 8-bit text files.
 #pragma once
 #include <QByteArray>
 #include <QString>

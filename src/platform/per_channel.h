@@ -1,3 +1,4 @@
+// PerChannel, a value for each of the channels 1..8.
 #pragma once
 #include <array>
 #include <cassert>

@@ -1,3 +1,4 @@
+// WidgetPrompts, the real dialogs behind the prompts seam.
 #include "platform/prompts.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Prompts, the seam every modal interaction goes through.
 #pragma once
 #include <QString>
 

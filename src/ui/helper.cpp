@@ -1,3 +1,4 @@
+// Thelper_form, the message dialog with its single OK button.
 #include "ui/helper.h"
 
 #include "platform/prompts.h"

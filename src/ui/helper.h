@@ -1,3 +1,4 @@
+// Thelper_form, the message dialog with its single OK button.
 #pragma once
 #include <QDialog>
 

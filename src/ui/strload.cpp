@@ -1,3 +1,4 @@
+// TStringLoader, the caption loader that reads a window's texts from a language file.
 #include "ui/strload.h"
 
 #include "platform/cp1252.h"

@@ -1,3 +1,4 @@
+// TStringLoader, the caption loader that reads a window's texts from a language file.
 #pragma once
 #include <QFlags>
 #include <QList>

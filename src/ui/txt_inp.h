@@ -1,3 +1,4 @@
+// Ttxt_input, the text input dialog that keeps a recording's comment.
 #pragma once
 #include <QDialog>
 #include <QStringList>

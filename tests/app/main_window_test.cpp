@@ -1,3 +1,4 @@
+// Tests of the main window's start-up, layout and handlers.
 #include "app/application.h"
 #include "app/chanels.h"
 #include "chart/set_tol.h"

@@ -1,3 +1,4 @@
+// Tests of reading .VAL interface definitions.
 #include "device/interface_definition.h"
 #include "device/rs232srv.h"
 #include "device/serialdrv.h"

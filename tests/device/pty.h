@@ -1,3 +1,4 @@
+// A pseudo-terminal pair for tests that need a real serial peer.
 #pragma once
 // A pseudo-terminal whose master side the test holds: the recorder opens the slave path as its serial port.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Tests of the reply parser: line splitting, channel markers, values.
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"

@@ -1,3 +1,4 @@
+// Tests of the interface chooser.
 #include "device/sel_if.h"
 #include "support/fixtures.h"
 

@@ -1,3 +1,4 @@
+// Tests of the serial port driver on pseudo-terminals.
 #include "device/serialdrv.h"
 #include "pty.h"
 #include "support/fixtures.h"

@@ -1,3 +1,4 @@
+// Tests of the ini file reader and writer.
 #include "platform/inifile.h"
 #include "support/fixtures.h"
 

@@ -1,3 +1,4 @@
+// Shared test fixtures: scratch directories, scripted prompts, a fake clock.
 #include "support/fixtures.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// Shared test fixtures: scratch directories, scripted prompts, a fake clock.
 #pragma once
 #include "platform/clock.h"
 #include "platform/prompts.h"

@@ -1,3 +1,4 @@
+// Tests of the message and text-input dialogs.
 #include "support/fixtures.h"
 #include "ui/helper.h"
 #include "ui/txt_inp.h"

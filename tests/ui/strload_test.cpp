@@ -1,3 +1,4 @@
+// Tests of the caption loader.
 #include "platform/cp1252.h"
 #include "support/fixtures.h"
 #include "ui/strload.h"

@@ -1,3 +1,4 @@
+// The simulated interface box: waveforms, command handling and reply lines.
 #include "sim_interface.h"
 
 #include "device/rs232srv.h"

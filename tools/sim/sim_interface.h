@@ -1,3 +1,4 @@
+// The simulated interface box: waveforms, command handling and reply lines.
 #pragma once
 #include "device/interface_definition.h"
 
