@@ -7,6 +7,7 @@
 #   bench/record_cpu.sh [seconds]        (default 60)
 #   RECORD=0 bench/record_cpu.sh         the same without recording: what receiving alone costs
 #   WARMUP=70 bench/record_cpu.sh 30     measure only after 70 s: at 0.1 s the chart is full and scrolls
+#   FLOOR=0 bench/record_cpu.sh          without the bare loop
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -50,6 +51,7 @@ if [ "$record" = 1 ]; then
     for c in 1 2 3 4 5 6 7 8; do printf 'rec%s.asc: %s lines\n' "$c" "$(file_lines "$c")"; done
 fi
 
+[ "${FLOOR:-1}" = 1 ] || { echo "load average (1, 5, 15 min): $load0 at start, $load1 at end"; exit 0; }
 # The floor: the same simulator, the same cycle rate, the bare loop.
 start_sim "$work/floor_sim.log"
 floor_line=$("$floor" "$link" "$seconds" "$rate" 2>/dev/null)
