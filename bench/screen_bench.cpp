@@ -1,11 +1,11 @@
 // What a frame of the display texts costs on the screen: eight channel displays and the status panels given new
 // texts and painted, next to a frame in which no text changed.
-//   bench_screen                 (offscreen)
-//   xvfb-run -a bench/bench_screen ... with QT_QPA_PLATFORM=xcb for the real display path
+//   bench_screen                                          offscreen
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/bench_screen   the X display path
 #include <QApplication>
 #include <QLabel>
-#include <QStatusBar>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -55,8 +55,7 @@ struct Screen {
     void frame(int n, bool with_displays = true, bool with_panels = true) {
         if (with_displays)
             for (int i = 0; i < 8; ++i)
-                displays[std::size_t(i)]->setText(
-                    QString::number(((n * 37 + i * 101) % 2000 - 1000) / 1000.0, 'f', 3));
+                displays[std::size_t(i)]->setText(QString::number(((n * 37 + i * 101) % 2000 - 1000) / 1000.0, 'f', 3));
         if (with_panels) {
             panels[0]->setText(QStringLiteral("#8+00%1.%2").arg(n % 10).arg(n % 1000));
             panels[2]->setText(QStringLiteral("8"));

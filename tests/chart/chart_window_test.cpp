@@ -102,8 +102,10 @@ TEST_F(ChartWindow, ScrolledChartOnScreenEqualsTheBitmap) {
     };
     auto on_screen = [&] {
         const QPoint at = f.img1->mapTo(&f, QPoint());
-        return f.screen()->grabWindow(f.winId(), at.x(), at.y(), 671, 391).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return f.screen()
+            ->grabWindow(f.winId(), at.x(), at.y(), 671, 391)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     frame();
     ASSERT_EQ(on_screen(), f.chart_bitmap); // the grab reads the window's image
