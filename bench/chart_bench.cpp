@@ -1,4 +1,4 @@
-// Chart drawing costs: the reset, one curve segment, one time-axis label, one repainted column.
+// Chart drawing costs: the reset, one curve segment, one time-axis label, one repainted column, one scrolled frame.
 //   bench_chart
 #include "chart/chart.h"
 #include "chart/chart_view.h"
@@ -83,5 +83,38 @@ void BM_RepaintWhole(benchmark::State& state) {
         view.repaint();
 }
 BENCHMARK(BM_RepaintWhole);
+
+// A frame of the full chart: the plot area moves one column and the new one is painted, as the window does it.
+void BM_ScrolledFrame(benchmark::State& state) {
+    MainChart c;
+    clear_white(c.image);
+    ChartView view(c.image, nullptr);
+    view.resize(671, 391);
+    view.show();
+    QApplication::processEvents();
+    const QRect area(3, 0, 628, 391);
+    for (auto _ : state) {
+        view.scrolled(area, -1);
+        view.show_changes(QRect(area.right(), 0, 1, 391));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ScrolledFrame);
+
+// The same frame before the view could move its picture: the whole plot area painted again.
+void BM_RepaintedFrame(benchmark::State& state) {
+    MainChart c;
+    clear_white(c.image);
+    ChartView view(c.image, nullptr);
+    view.resize(671, 391);
+    view.show();
+    QApplication::processEvents();
+    const QRect area(3, 0, 628, 391);
+    for (auto _ : state) {
+        view.show_changes(area);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RepaintedFrame);
 
 } // namespace

@@ -71,7 +71,8 @@ bool Recorder::on_timer() {
             c_.view.start_auto_stop();
             return true;
         }
-        dirty = scroll();
+        const QRect area = scroll();
+        dirty = c_.view.chart_scrolled(area, -1) ? QRect(area.right(), area.top(), 1, area.height()) : area;
     }
 
     const int n = std::clamp(c_.view.channel_count(), 0, kChannels);

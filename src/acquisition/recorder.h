@@ -29,6 +29,13 @@ public:
     virtual int channel_count() const = 0;                   // N, 1..8
     // The chart bitmap changed inside dirty.
     virtual void chart_changed(const QRect& dirty) = 0;
+    // The chart bitmap's area moved dx columns. True when the view moves its picture along, so only the columns
+    // brought in are reported changed; false repaints the whole area.
+    virtual bool chart_scrolled(const QRect& area, int dx) {
+        (void)area;
+        (void)dx;
+        return false;
+    }
     virtual void start_auto_stop() = 0; // Timer5
     virtual void clear_busy_markers() = 0;
     virtual void set_status(int panel, const QString& text) = 0;

@@ -77,6 +77,13 @@ void TForm1::chart_changed(const QRect& dirty) {
     if (!frame_timer->isActive()) frame_timer->start();
 }
 
+void TForm1::chart_scrolled(const QRect& area, int dx) {
+    if (chart_all_dirty_) return; // all of it repaints anyway
+    // Changes not shown yet moved with the picture.
+    chart_dirty_ |= (chart_dirty_ & area).translated(dx, 0);
+    img1->scrolled(area, dx);
+}
+
 void TForm1::BitBtn1Click() {
     if (seams().prompts.exec(*windows()->set_toleranz) != QDialog::Accepted) return;
     draw_empty_chart(*this, true);

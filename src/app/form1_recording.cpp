@@ -24,6 +24,10 @@ public:
     bool channel_switched_on(int c) const override { return f_.channel_check[c]->isChecked(); }
     int channel_count() const override { return std::min<int>(f_.if_def.channel_count(), kChannels); }
     void chart_changed(const QRect& dirty) override { f_.chart_changed(dirty); }
+    bool chart_scrolled(const QRect& area, int dx) override {
+        f_.chart_scrolled(area, dx);
+        return true;
+    }
     void start_auto_stop() override { f_.Timer5->start(); }
     void clear_busy_markers() override {
         f_.sampling.timer4_busy = 0;

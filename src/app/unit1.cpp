@@ -323,10 +323,7 @@ void TForm1::repaint_frame() {
         channel_label[c]->setText(display_texts_.text(c));
     for (int i : status_texts_.take_changed())
         status_panels[i]->setText(status_texts_.text(i));
-    if (chart_all_dirty_)
-        img1->update();
-    else if (!chart_dirty_.isEmpty())
-        img1->update(chart_dirty_);
+    img1->show_changes(chart_dirty_, chart_all_dirty_);
     chart_all_dirty_ = false;
     chart_dirty_ = QRect();
 }

@@ -208,6 +208,8 @@ public:
     void List2chart(int channel);
     // The chart bitmap was drawn on inside dirty (empty: anywhere); the screen follows at its next frame.
     void chart_changed(const QRect& dirty = QRect());
+    // The chart bitmap's area moved dx columns: img1 moves its picture along at the next frame.
+    void chart_scrolled(const QRect& area, int dx);
 
     // --- sampling and recording (form1_recording.cpp) ---
     void on_timer();

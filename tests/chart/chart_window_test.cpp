@@ -1,4 +1,5 @@
 // The chart in the main window: reset, new limits through the limits dialog, range selection, List2chart.
+#include "acquisition/recorder.h"
 #include "app/application.h"
 #include "app/state_file.h"
 #include "chart/selection.h"
@@ -6,11 +7,15 @@
 #include "output/grid2img.h"
 #include "support/recorder_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -71,6 +76,66 @@ TEST_F(ChartWindow, StartsWithTheEmptyChartAndScrollBackground) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->geometry(), QRect(85, 5, 671, 391));
     EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), c); // shown 1:1
+}
+
+// Once full, the chart moves its picture on the screen instead of repainting it: whatever the ticks per frame and
+// whatever paints in between, the window's own image of img1 ends up equal to the bitmap.
+TEST_F(ChartWindow, ScrolledChartOnScreenEqualsTheBitmap) {
+    TForm1& f = start();
+    f.Timer1->stop();
+    f.show();
+    f.channel_check[1]->setChecked(true);
+    f.channel_check[2]->setChecked(true);
+    f.CheckBox9->setChecked(true);
+    f.Timer4->stop(); // ticked by hand
+    int sample = 0;
+    auto tick = [&] {
+        ++sample;
+        f.set_display_text(1, QString::number((sample * 37 % 200 - 100) / 100.0));
+        f.set_display_text(2, QString::number((sample * 11 % 180 - 90) / 100.0));
+        f.Timer4Timer();
+    };
+    auto frame = [&] {
+        f.frame_timer->stop();
+        f.repaint_frame();
+        QApplication::processEvents();
+    };
+    auto on_screen = [&] {
+        const QPoint at = f.img1->mapTo(&f, QPoint());
+        return f.screen()
+            ->grabWindow(f.winId(), at.x(), at.y(), 671, 391)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    frame();
+    ASSERT_EQ(on_screen(), f.chart_bitmap); // the grab reads the window's image
+    while (!f.recorder().chart_full()) {
+        tick();
+        frame();
+    }
+    struct Case {
+        const char* name;
+        int ticks_per_frame;
+        bool paint_between; // img1 paints a part of itself between a tick and the frame
+    };
+    const Case cases[] = {{"one tick a frame", 1, false},
+                          {"three ticks a frame", 3, false},
+                          {"a paint between tick and frame", 1, true},
+                          {"two ticks around a paint", 2, true}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 12; ++round) {
+            for (int t = 0; t < c.ticks_per_frame; ++t) {
+                tick();
+                if (c.paint_between) {
+                    f.img1->update(QRect(100 + 40 * t, 0, 30, 391));
+                    QApplication::processEvents();
+                }
+            }
+            frame();
+            ASSERT_EQ(on_screen(), f.chart_bitmap) << c.name << ", frame " << round;
+        }
+    }
+    f.CheckBox9->setChecked(false);
 }
 
 TEST_F(ChartWindow, ResetClearsCurvesAndColumns) {
