@@ -117,7 +117,7 @@ TEST(SaveFiles, WriteCutShortKeepsTheEarlierFileAndStops) {
         ASSERT_TRUE(full.ok());
         error = save_sample_files("run", h, PerChannel<bool>(true));
     }
-    EXPECT_EQ(error, write_error_text(EFBIG, "run.D2"));
+    EXPECT_EQ(error, cannot_create_text("run.D2"));
     EXPECT_EQ(dir.read("run.D1"), "1\r\n");
     EXPECT_EQ(dir.read("run.D2"), "earlier\r\n");
     EXPECT_FALSE(dir.exists("run.D3")) << "the save stops at the first failure";

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 
 using namespace zel;
@@ -161,9 +163,12 @@ TEST_F(PlantWindow, LiveValuesWhileNotRecording) {
     f.channel_label[2]->setText(QStringLiteral("----"));
     ASSERT_TRUE(wait_for([&] { return f.plant_link_->counters().connected && f.plant_link_->counters().queued == 0; }));
     f.plant_tick();
-    ASSERT_TRUE(sub.wait([](const auto& all) { return !all.empty(); }));
-    EXPECT_TRUE(sub.received().front().payload.endsWith(R"("values":{"1":1.50,"2":null}})"))
-        << sub.received().front().payload.toStdString();
+    // The link's own once-a-second tick may have sent the start's displays before: look for these.
+    const auto shows_the_displays = [](const auto& all) {
+        return std::any_of(all.begin(), all.end(),
+                           [](const auto& m) { return m.payload.endsWith(R"("values":{"1":1.50,"2":null}})"); });
+    };
+    EXPECT_TRUE(sub.wait(shows_the_displays)) << sub.received().size() << " live messages, none with these values";
 }
 
 TEST_F(PlantWindow, EventsCarryWhatTheOperatorDidAndSaw) {
