@@ -59,26 +59,30 @@ void BM_VerticalLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_VerticalLabel);
 
+// A white chart in a view of the window's size, shown and painted once.
+struct ShownChart {
+    MainChart c;
+    ChartView view{c.image, nullptr};
+    ShownChart() {
+        clear_white(c.image);
+        view.resize(671, 391);
+        view.show();
+        QApplication::processEvents();
+    }
+};
+
 // What the screen costs for one new column: the view repaints a 1 x 346 strip of the bitmap.
 void BM_RepaintColumn(benchmark::State& state) {
-    MainChart c;
-    clear_white(c.image);
-    ChartView view(c.image, nullptr);
-    view.resize(671, 391);
-    view.show();
-    QApplication::processEvents();
+    ShownChart shown;
+    ChartView& view = shown.view;
     for (auto _ : state)
         view.repaint(QRect(400, 5, 1, 346));
 }
 BENCHMARK(BM_RepaintColumn);
 
 void BM_RepaintWhole(benchmark::State& state) {
-    MainChart c;
-    clear_white(c.image);
-    ChartView view(c.image, nullptr);
-    view.resize(671, 391);
-    view.show();
-    QApplication::processEvents();
+    ShownChart shown;
+    ChartView& view = shown.view;
     for (auto _ : state)
         view.repaint();
 }
@@ -86,12 +90,8 @@ BENCHMARK(BM_RepaintWhole);
 
 // A frame of the full chart: the plot area moves one column and the new one is painted, as the window does it.
 void BM_ScrolledFrame(benchmark::State& state) {
-    MainChart c;
-    clear_white(c.image);
-    ChartView view(c.image, nullptr);
-    view.resize(671, 391);
-    view.show();
-    QApplication::processEvents();
+    ShownChart shown;
+    ChartView& view = shown.view;
     const QRect area(3, 0, 628, 391);
     for (auto _ : state) {
         view.scrolled(area, -1);
@@ -103,12 +103,8 @@ BENCHMARK(BM_ScrolledFrame);
 
 // The same frame before the view could move its picture: the whole plot area painted again.
 void BM_RepaintedFrame(benchmark::State& state) {
-    MainChart c;
-    clear_white(c.image);
-    ChartView view(c.image, nullptr);
-    view.resize(671, 391);
-    view.show();
-    QApplication::processEvents();
+    ShownChart shown;
+    ChartView& view = shown.view;
     const QRect area(3, 0, 628, 391);
     for (auto _ : state) {
         view.show_changes(area);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -85,5 +86,25 @@ private:
 
 // Waits for pred, checking every few milliseconds; the work it waits for runs on other threads or processes.
 bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// One broker for all cases of a suite, started before the first; each case fails at once when it did not start.
+template <class Base> class WithBroker : public Base {
+protected:
+    static void SetUpTestSuite() {
+        broker_ = new Broker;
+        start_error_ = broker_->start();
+    }
+    static void TearDownTestSuite() {
+        delete broker_;
+        broker_ = nullptr;
+    }
+    void SetUp() override {
+        Base::SetUp();
+        ASSERT_TRUE(start_error_.isEmpty()) << start_error_.toStdString();
+    }
+
+    static inline Broker* broker_ = nullptr;
+    static inline QString start_error_;
+};
 
 } // namespace zel::test

@@ -57,18 +57,8 @@ ChannelNumbers numbers_for(int tick) {
     return {{1, QString::number(tick)}, {2, QStringLiteral("-%1.500").arg(tick)}};
 }
 
-class PlantLinkBroker : public testing::Test {
+class PlantLinkBroker : public WithBroker<testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        broker_ = new Broker;
-        start_error_ = broker_->start();
-    }
-    static void TearDownTestSuite() {
-        delete broker_;
-        broker_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(start_error_.isEmpty()) << start_error_.toStdString(); }
-
     PlantLinkSettings settings(const QString& prefix) const {
         PlantLinkSettings s;
         s.host = QStringLiteral("127.0.0.1");
@@ -78,9 +68,6 @@ protected:
         s.retry_max_s = 2;
         return s;
     }
-
-    static inline Broker* broker_ = nullptr;
-    static inline QString start_error_;
 };
 
 struct ConnectCase {

@@ -34,25 +34,12 @@ std::vector<QJsonObject> on_topic(const std::vector<Received>& all, const QStrin
     return out;
 }
 
-class PlantWindow : public RecorderTest {
+class PlantWindow : public WithBroker<RecorderTest> {
 protected:
-    static void SetUpTestSuite() {
-        broker_ = new Broker;
-        start_error_ = broker_->start();
-    }
-    static void TearDownTestSuite() {
-        delete broker_;
-        broker_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(start_error_.isEmpty()) << start_error_.toStdString(); }
-
     QByteArray mqtt_section(const QString& prefix) const {
         return "[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(broker_->plain_port) +
                "\r\nTOPIC=" + prefix.toUtf8() + "\r\nCLIENTID=" + prefix.toUtf8() + "\r\n";
     }
-
-    static inline Broker* broker_ = nullptr;
-    static inline QString start_error_;
 };
 
 struct SampleCase {
