@@ -157,6 +157,13 @@ bool back_off(Core& c, int& delay_s) {
     return !stopping;
 }
 
+// Called with c.m held.
+void report_refused_certificate(Core& c) {
+    c.report(
+        QStringLiteral("tls"),
+        QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt").arg(c.where()));
+}
+
 void run(std::shared_ptr<Core> core) {
     Core& c = *core;
     mosquitto* mosq = mosquitto_new(c.s.client_id.toUtf8().constData(), true, &c);
@@ -216,17 +223,13 @@ void run(std::shared_ptr<Core> core) {
             c.connected = false;
             // The TLS handshake may finish only inside the loop, so a refused certificate can show up here too.
             if (!c.accepted && (loop_rc == MOSQ_ERR_TLS || loop_rc == MOSQ_ERR_TLS_HANDSHAKE))
-                c.report(QStringLiteral("tls"),
-                         QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
-                             .arg(c.where()));
+                report_refused_certificate(c);
         } else {
             std::lock_guard lock(c.m);
             if (rc == MOSQ_ERR_EAI)
                 c.report(QStringLiteral("host"), QStringLiteral("MQTT-Server %1 nicht gefunden").arg(c.s.host));
             else if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
-                c.report(QStringLiteral("tls"),
-                         QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
-                             .arg(c.where()));
+                report_refused_certificate(c);
         }
         if (!back_off(c, delay_s)) break;
     }

@@ -96,22 +96,15 @@ QString AppendFile::write(const QByteArray& bytes) {
     if (fd_ < 0) return {};
     struct stat st {};
     const off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : 0;
-            // What got out is taken back: the file ends where it ended before, at a line end.
-            if (done > 0 && before >= 0) {
-                while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
-                }
-            }
-            return write_error_text(error, path_);
+    qsizetype written = 0;
+    const int error = write_all(fd_, bytes, written);
+    if (error == 0) return {};
+    // What got out is taken back: the file ends where it ended before, at a line end.
+    if (written > 0 && before >= 0) {
+        while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
         }
-        done += n;
     }
-    return {};
+    return write_error_text(error, path_);
 }
 
 QString AppendFile::close() {

@@ -154,6 +154,18 @@ void remove_temp_leftovers(const QString& path) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+int write_all(int fd, QByteArrayView bytes, qsizetype& written) {
+    for (written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        written += n;
+    }
+    return 0;
+}
+#endif
+
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QString target = write_target(path);
 #ifdef Q_OS_WIN
@@ -196,12 +208,8 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     // The file was made; what stopped it was the disk, a size limit or the device: say so.
     auto fail_writing = [&](int error) { return fail_with(write_error_text(error, path)); };
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail_writing(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
+    qsizetype written = 0;
+    if (const int error = write_all(fd, bytes, written); error != 0) return fail_writing(error);
     if (::fsync(fd) != 0) return fail_writing(errno);
     const int closed = ::close(fd);
     fd = -1;

@@ -32,6 +32,12 @@ QString file_error_text(int error, const QString& path);
 // A file that exists and is open but does not take the data (a full disk, a file-size limit, an I/O error):
 // "Fehler beim Schreiben der Datei <file>" and, on a line below, the system's reason in German.
 QString write_error_text(int error, const QString& file);
+
+#ifndef Q_OS_WIN
+// Writes all of bytes to fd, going on after interruptions: 0 when all got out, else the reason (ENOSPC for a
+// write that took nothing without one); written tells how much got out before it stopped.
+int write_all(int fd, QByteArrayView bytes, qsizetype& written);
+#endif
 QString write_text_lines(const QString& path, const QStringList& lines);
 
 } // namespace zel
