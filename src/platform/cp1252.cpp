@@ -1,6 +1,9 @@
 // Windows-1252 conversion table, both ways.
 #include "platform/cp1252.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 
 namespace zel {
@@ -44,6 +47,19 @@ QByteArray to_cp1252(QStringView text) {
         out.append(mapped);
     }
     return out;
+}
+
+QString from_utf8_or_cp1252(QByteArrayView bytes) {
+    constexpr QByteArrayView bom("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(bom);
+    if (marked) bytes = bytes.sliced(bom.size());
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char ch) { return (ch & 0x80) == 0; });
+    if (ascii) return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    // A marked file with a stray byte is still meant as UTF-8; the decoder's replacement shows where.
+    return marked ? text : from_cp1252(bytes);
 }
 
 } // namespace zel

@@ -33,6 +33,28 @@ TEST(Cp1252, MapsTheHighRangeAndReplacesWhatItLacks) {
                                                    "fer \x80 ?"));
 }
 
+struct DecodeCase {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+};
+
+TEST(Cp1252, FilesSavedAsUtf8AreReadAsUtf8) {
+    const DecodeCase cases[] = {
+        {"Utf8Umlaut", "Anna M\xc3\xbcller", QStringLiteral("Anna Müller")},
+        {"Cp1252Umlaut", "Anna M\xfcller", QStringLiteral("Anna Müller")},
+        {"Ascii", "Anna Mueller", QStringLiteral("Anna Mueller")},
+        {"BomAsciiDropsBom", "\xef\xbb\xbfAnna", QStringLiteral("Anna")},
+        {"BomUtf8", "\xef\xbb\xbf\xe2\x82\xac", QStringLiteral("€")},
+        // A lead byte without its continuation is no UTF-8: the file stays Windows-1252.
+        {"Cp1252ThatIsNoUtf8", "\xc3\x28", QStringLiteral("Ã(")},
+        {"TruncatedUtf8", "M\xc3", QStringLiteral("MÃ")},
+        {"Empty", "", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(from_utf8_or_cp1252(c.bytes), c.text) << c.name;
+}
+
 TEST(TextFile, LinesEndInCrLfAndSplitTolerantly) {
     EXPECT_EQ(encode_lines({"a", "", "ü"}), QByteArray("a\r\n\r\n\xfc\r\n"));
     EXPECT_EQ(decode_lines("a\r\nb\nc"), (QStringList{"a", "b", "c"}));
