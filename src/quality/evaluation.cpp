@@ -1,0 +1,47 @@
+// One evaluation: the chosen recordings of the chosen channels with their figures, ready for every output.
+#include "quality/evaluation.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace zel::quality {
+
+std::optional<QDateTime> tick_time(const Run& run, long long tick, int interval) {
+    if (!run.start) return std::nullopt;
+    return run.start->addMSecs(tick * interval * 100LL);
+}
+
+QString fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return QStringLiteral("-");
+    std::array<char, 400> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return shortest(value);
+    QString s = QString::fromLatin1(buf.data(), r.ptr - buf.data());
+    if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) + 2 >= s.size() &&
+        s.indexOf(QRegularExpression(QStringLiteral("[1-9]"))) < 0)
+        s.remove(0, 1); // no "-0.000"
+    return s;
+}
+
+QString shortest(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("-");
+    std::array<char, 64> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return QString::fromLatin1(buf.data(), r.ptr - buf.data());
+}
+
+QString sample_text(double value, int decimals) {
+    std::array<char, 400> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) {
+        double back = 0;
+        const auto p = std::from_chars(buf.data(), r.ptr, back);
+        if (p.ec == std::errc() && back == value) return QString::fromLatin1(buf.data(), r.ptr - buf.data());
+    }
+    return shortest(value);
+}
+
+} // namespace zel::quality
