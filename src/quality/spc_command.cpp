@@ -362,7 +362,8 @@ int run_spc(const QStringList& args, QString& out, QString& err) {
     }
     for (const auto& [path, bytes] : files) {
         if (QString w = write_file_atomic(path, bytes); !w.isEmpty()) {
-            err += w + QLatin1Char('\n');
+            // The writer's short texts ("Ungültiger Dateiname") do not say which of the outputs failed.
+            err += (w.contains(path) ? w : QStringLiteral("%1: %2").arg(path, w)) + QLatin1Char('\n');
             return kExitWriteFailed;
         }
     }
