@@ -33,15 +33,24 @@ QString shortest(double value) {
     return QString::fromLatin1(buf.data(), r.ptr - buf.data());
 }
 
-QString sample_text(double value, int decimals) {
+void append_sample(QByteArray& out, double value, int decimals) {
     std::array<char, 400> buf{};
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
     if (r.ec == std::errc()) {
         double back = 0;
         const auto p = std::from_chars(buf.data(), r.ptr, back);
-        if (p.ec == std::errc() && back == value) return QString::fromLatin1(buf.data(), r.ptr - buf.data());
+        if (p.ec == std::errc() && back == value) {
+            out.append(buf.data(), r.ptr - buf.data());
+            return;
+        }
     }
-    return shortest(value);
+    out += shortest(value).toLatin1();
+}
+
+QString sample_text(double value, int decimals) {
+    QByteArray b;
+    append_sample(b, value, decimals);
+    return QString::fromLatin1(b);
 }
 
 } // namespace zel::quality

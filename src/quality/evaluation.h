@@ -45,5 +45,6 @@ QString fixed(double value, int decimals);
 QString shortest(double value);
 // Fixed with `decimals` where that reads back as the same number, else the shortest exact form.
 QString sample_text(double value, int decimals);
+void append_sample(QByteArray& out, double value, int decimals);
 
 } // namespace zel::quality

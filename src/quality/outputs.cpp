@@ -220,34 +220,70 @@ QByteArray dfq_bytes(const Evaluation& e) {
             RecordingKey k{r.date_text, r.time_text, r.start};
             if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
         }
-    const QString sep{QChar(QLatin1Char(kAqdefFieldSeparator))};
+    const QByteArray no_measurement = QByteArray::number(kAqdefNoMeasurement);
+    // A million ticks: the line is put together in bytes, and a tick's date and time are worked out from the
+    // seconds since the start rather than formatted anew each time.
     for (const RecordingKey& key : keys) {
-        std::vector<const Run*> runs;
+        struct Portion {
+            const Run* run = nullptr;
+            QByteArray batch, inspector;
+        };
+        std::vector<Portion> portions;
         std::size_t ticks = 0;
-        for (const ChannelReport& c : e.channels) {
-            const Run* found = nullptr;
-            for (const Run& r : c.runs)
-                if (RecordingKey{r.date_text, r.time_text, r.start} == key) found = &r;
-            runs.push_back(found);
-            if (found) ticks = std::max(ticks, found->samples.size());
-        }
         const Run* any = nullptr;
-        for (const Run* r : runs)
-            if (r && !any) any = r;
-        for (std::size_t t = 0; t < ticks; ++t) {
-            QString text;
-            const auto when = tick_time(*any, static_cast<long long>(t), e.interval);
-            const QString time = when ? when->toString(QStringLiteral("dd.MM.yyyy/HH:mm:ss")) : QString();
-            for (std::size_t i = 0; i < runs.size(); ++i) {
-                if (i) text += QLatin1Char(kAqdefCharacteristicSeparator);
-                const Run* r = runs[i] ? runs[i] : any;
-                const bool has = runs[i] && t < runs[i]->samples.size() && std::isfinite(runs[i]->samples[t]);
-                text += (has ? sample_text(runs[i]->samples[t], e.decimals) : QString()) + sep +
-                        QString::number(has ? 0 : kAqdefNoMeasurement) + sep + time + sep + sep + field_text(r->batch) +
-                        sep + sep + field_text(r->inspector);
+        for (const ChannelReport& c : e.channels) {
+            Portion p;
+            for (const Run& r : c.runs)
+                if (RecordingKey{r.date_text, r.time_text, r.start} == key) p.run = &r;
+            if (p.run) {
+                ticks = std::max(ticks, p.run->samples.size());
+                if (!any) any = p.run;
             }
-            text += QStringLiteral("\r\n");
-            out += to_cp1252(text);
+            portions.push_back(std::move(p));
+        }
+        for (Portion& p : portions) {
+            const Run* r = p.run ? p.run : any;
+            p.batch = to_cp1252(field_text(r->batch));
+            p.inspector = to_cp1252(field_text(r->inspector));
+        }
+        out.reserve(out.size() + static_cast<qsizetype>(ticks * portions.size() * (40 + e.decimals)));
+        long long last_second = -1, last_day = -1;
+        QByteArray date, time;
+        for (std::size_t t = 0; t < ticks; ++t) {
+            if (any->start) {
+                const long long second = static_cast<long long>(t) * e.interval / 10;
+                if (second != last_second) {
+                    last_second = second;
+                    const long long of_day = any->start->time().msecsSinceStartOfDay() / 1000 + second;
+                    if (of_day / 86400 != last_day) {
+                        last_day = of_day / 86400;
+                        date = any->start->date().addDays(last_day).toString(QStringLiteral("dd.MM.yyyy/")).toLatin1();
+                    }
+                    const long long s = of_day % 86400;
+                    const char hms[8] = {char('0' + s / 36000),   char('0' + s / 3600 % 10), ':',
+                                         char('0' + s / 600 % 6), char('0' + s / 60 % 10),   ':',
+                                         char('0' + s % 60 / 10), char('0' + s % 10)};
+                    time = date;
+                    time.append(hms, 8);
+                }
+            }
+            for (std::size_t i = 0; i < portions.size(); ++i) {
+                if (i) out += kAqdefCharacteristicSeparator;
+                const Run* r = portions[i].run;
+                const bool has = r && t < r->samples.size() && std::isfinite(r->samples[t]);
+                if (has) append_sample(out, r->samples[t], e.decimals);
+                out += kAqdefFieldSeparator;
+                out += has ? QByteArrayView("0") : QByteArrayView(no_measurement);
+                out += kAqdefFieldSeparator;
+                out += time;
+                out += kAqdefFieldSeparator;
+                out += kAqdefFieldSeparator;
+                out += portions[i].batch;
+                out += kAqdefFieldSeparator;
+                out += kAqdefFieldSeparator;
+                out += portions[i].inspector;
+            }
+            out += "\r\n";
         }
     }
     return out;

@@ -106,7 +106,9 @@ TEST_P(FigureEdges, SubgroupsLimitsAndAbsentFigures) {
     EXPECT_EQ(f.xbar_beyond, c.xbar_beyond);
     EXPECT_EQ(f.cp.has_value(), c.has_cp);
     EXPECT_EQ(f.cpk.has_value(), c.has_cpk);
-    if (f.n) EXPECT_DOUBLE_EQ(f.share_outside, static_cast<double>(c.outside) / static_cast<double>(f.n));
+    if (f.n) {
+        EXPECT_DOUBLE_EQ(f.share_outside, static_cast<double>(c.outside) / static_cast<double>(f.n));
+    }
 }
 
 std::vector<double> shifted_group() {
