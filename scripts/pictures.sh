@@ -105,3 +105,10 @@ for p in main-window recording grid-window report; do
     cp "$tmp/$p.png" "$out/$p.png"
 done
 echo "pictures: written to $out"
+
+# zel08-spc on the demo's recording "probe": the first channel's page as a picture (docs/spc.png).
+cmake --build "$here/build" -j"$(nproc)" --target zel08-spc >/dev/null
+(cd "$ZEL08_WORKDIR" && "$here/build/tools/spc/zel08-spc" probe --channels 1 --part 4711 --part-name Welle \
+    --characteristic "1=Durchmesser" --png "$tmp/spc" >/dev/null)
+cp "$tmp/spc/probe_kanal1.png" "$out/spc.png"
+echo "pictures: $out/spc.png"
