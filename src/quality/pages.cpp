@@ -238,6 +238,13 @@ void run_chart(Page& pg, const Plot& base, const ChannelReport& c, int decimals)
     if (c.usl) hline(pg, pl, *c.usl, kLimit, Qt::SolidLine, QStringLiteral("OGW"));
     if (f.n) hline(pg, pl, f.mean, Qt::darkGray, Qt::DashLine, QStringLiteral("x̄"));
     const auto& v = c.values;
+    // Where a later recording begins, when several are evaluated together.
+    pg.pen(Qt::darkGray, 0.2, Qt::DotLine);
+    for (long long start : c.run_starts)
+        if (start > 0 && v.size() > 1) {
+            const double xx = pl.x + static_cast<double>(start) / static_cast<double>(v.size() - 1) * pl.w;
+            pg.painter().drawLine(pg.pt(xx, pl.y), pg.pt(xx, pl.y + pl.h));
+        }
     series(
         pg, pl, static_cast<long long>(v.size()), [&](long long i) { return v[static_cast<std::size_t>(i)]; },
         [&](long long i) {

@@ -326,3 +326,51 @@ TEST_F(SpcCommand, ProgramExitStatusAndStreams) {
 
 } // namespace
 } // namespace zel::quality
+
+namespace zel::quality {
+namespace {
+
+// Tick times are counted from the start in whole seconds, across midnight and the end of a month.
+TEST(AqdefTickTimes, StartPlusTickTimesInterval) {
+    struct Case {
+        const char* name;
+        QDateTime start;
+        int interval;
+        QList<QByteArray> expected;
+    };
+    const QList<Case> cases = {
+        {"AcrossMidnight",
+         QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58), Qt::UTC),
+         10,
+         {"31.12.2026/23:59:58", "31.12.2026/23:59:59", "01.01.2027/00:00:00"}},
+        {"FractionalInterval",
+         QDateTime(QDate(2026, 2, 28), QTime(8, 0, 0), Qt::UTC),
+         25,
+         {"28.02.2026/08:00:00", "28.02.2026/08:00:02", "28.02.2026/08:00:05"}},
+        {"TenthOfASecond",
+         QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0), Qt::UTC),
+         1,
+         {"01.06.2026/12:00:00", "01.06.2026/12:00:00", "01.06.2026/12:00:00"}},
+    };
+    for (const Case& c : cases) {
+        Evaluation e;
+        e.interval = c.interval;
+        ChannelReport ch;
+        ch.channel = 1;
+        quality::Run run;
+        run.start = c.start;
+        run.date_text = c.start.toString(QStringLiteral("dd.MM.yyyy"));
+        run.time_text = c.start.toString(QStringLiteral("HH:mm:ss"));
+        run.samples = {1.0, 2.0, 3.0};
+        ch.runs.push_back(run);
+        e.channels.push_back(ch);
+        const QList<QByteArray> lines = dfq_bytes(e).split('\n');
+        ASSERT_GE(lines.size(), 3) << c.name;
+        const QList<QByteArray> values = lines.mid(lines.size() - 4, 3);
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ(values[t].split(kAqdefFieldSeparator).value(2), c.expected[t]) << c.name << " tick " << t;
+    }
+}
+
+} // namespace
+} // namespace zel::quality
