@@ -172,7 +172,8 @@ void histogram(Page& pg, const Plot& base, const ChannelReport& c, int decimals)
     const double lo = f.min, width = (f.max > f.min) ? (f.max - f.min) / bins : 1.0;
     std::vector<long long> counts(static_cast<std::size_t>(bins), 0);
     for (double v : c.values) {
-        const int b = std::clamp(static_cast<int>((v - lo) / width), 0, bins - 1);
+        // Clamped as a real first: a value far off the bins must not overflow the conversion.
+        const int b = static_cast<int>(std::clamp((v - lo) / width, 0.0, bins - 1.0));
         ++counts[static_cast<std::size_t>(b)];
     }
     double peak = static_cast<double>(*std::max_element(counts.begin(), counts.end()));

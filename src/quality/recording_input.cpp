@@ -205,8 +205,8 @@ QString parse_state_values(const QByteArray& bytes, const QString& file, StateVa
     if (lines.size() > 25) {
         const QString text = QString::fromLatin1(trimmed(lines[25]));
         const auto v = text_to_int(text);
-        if (!v || *v < 1) return line_error(file, 26, QStringLiteral("kein Intervall: \"%1\"").arg(text));
-        values.interval = *v;
+        if (!v) return line_error(file, 26, QStringLiteral("kein Intervall: \"%1\"").arg(text));
+        values.interval = std::max(1, *v); // as the recorder: below its floor of 0.1 s is 0.1 s
     }
     return {};
 }

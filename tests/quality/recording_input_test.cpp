@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StateCase{"AsTheRecorderWrites", state_lines("-5.00000000000000E-0001", " 2.50000000000000E+0000", "15"), -0.5,
                   2.5, 15, nullptr},
+        StateCase{"IntervalZeroIsTheFloor", state_lines("-1", "1", "0"), -1, 1, 1, nullptr},
         StateCase{"ShortFileKeepsDefaultInterval", "-0.1\r\n0.1\r\n", -0.1, 0.1, 10, nullptr},
         StateCase{"LimitNoNumber", state_lines("abc", "1", "10"), 0, 0, 0, "Datei vmw.vmc, Zeile 1: keine Zahl"},
         StateCase{"IntervalNoNumber", state_lines("-1", "1", "x"), 0, 0, 0, "Datei vmw.vmc, Zeile 26: kein Intervall"}),
