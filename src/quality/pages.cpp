@@ -103,14 +103,16 @@ void frame(Page& pg, const Plot& pl, const QString& title, int decimals) {
     pg.painter().drawRect(pg.rect(pl.x, pl.y, pl.w, pl.h));
 }
 
-void hline(Page& pg, const Plot& pl, double v, const QColor& c, Qt::PenStyle style, const QString& label) {
+// label_shift moves the label up (negative) or down in millimetres, where two lines lie too close for both.
+void hline(Page& pg, const Plot& pl, double v, const QColor& c, Qt::PenStyle style, const QString& label,
+           double label_shift = 0) {
     if (!std::isfinite(v) || v < pl.ys.lo || v > pl.ys.hi) return;
     pg.pen(c, 0.3, style);
     const double yy = pl.to_y(v);
     pg.painter().drawLine(pg.pt(pl.x, yy), pg.pt(pl.x + pl.w, yy));
     pg.font(6.5);
     pg.pen(c);
-    pg.text(pl.x + pl.w + 0.8, yy, label, Qt::AlignLeft | Qt::AlignVCenter, 0, 0);
+    pg.text(pl.x + pl.w + 0.8, yy + label_shift, label, Qt::AlignLeft | Qt::AlignVCenter, 0, 0);
 }
 
 // A series of count points across the plot; beyond two points per dot column it draws each column's span,
@@ -277,9 +279,11 @@ void control_chart(Page& pg, const Plot& base, const QString& title, const std::
     if (ranges) pl.ys.lo = std::max(pl.ys.lo, 0.0); // a range is never below zero
     frame(pg, pl, title, decimals);
     if (!limits) return;
-    hline(pg, pl, limits->upper, kLimit, Qt::DashLine, QStringLiteral("OEG"));
+    const double gap = pl.to_y(limits->lower) - pl.to_y(limits->upper);
+    const double shift = gap < 6 ? (6 - gap) / 2 : 0;
+    hline(pg, pl, limits->upper, kLimit, Qt::DashLine, QStringLiteral("OEG"), -shift);
     hline(pg, pl, limits->center, Qt::darkGreen, Qt::SolidLine, ranges ? QStringLiteral("R̄") : QStringLiteral("x̿"));
-    hline(pg, pl, limits->lower, kLimit, Qt::DashLine, QStringLiteral("UEG"));
+    hline(pg, pl, limits->lower, kLimit, Qt::DashLine, QStringLiteral("UEG"), shift);
     series(
         pg, pl, static_cast<long long>(groups.size()),
         [&](long long i) {
