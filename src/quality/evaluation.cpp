@@ -9,11 +9,6 @@
 
 namespace zel::quality {
 
-std::optional<QDateTime> tick_time(const Run& run, long long tick, int interval) {
-    if (!run.start) return std::nullopt;
-    return run.start->addMSecs(tick * interval * 100LL);
-}
-
 QString fixed(double value, int decimals) {
     if (!std::isfinite(value)) return QStringLiteral("-");
     std::array<char, 400> buf{};
@@ -45,12 +40,6 @@ void append_sample(QByteArray& out, double value, int decimals) {
         }
     }
     out += shortest(value).toLatin1();
-}
-
-QString sample_text(double value, int decimals) {
-    QByteArray b;
-    append_sample(b, value, decimals);
-    return QString::fromLatin1(b);
 }
 
 } // namespace zel::quality

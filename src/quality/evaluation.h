@@ -37,14 +37,10 @@ struct Evaluation {
     QStringList notices; // every fallback and every left-out piece, told once
 };
 
-// Time of a tick: the run's start plus tick × interval; nullopt without a start (saved sets).
-std::optional<QDateTime> tick_time(const Run& run, long long tick, int interval);
-
 // Shared number forms: always a point, whatever the locale.
 QString fixed(double value, int decimals);
 QString shortest(double value);
 // Fixed with `decimals` where that reads back as the same number, else the shortest exact form.
-QString sample_text(double value, int decimals);
 void append_sample(QByteArray& out, double value, int decimals);
 
 } // namespace zel::quality
