@@ -205,6 +205,10 @@ Evaluation evaluate(const SpcOptions& o, QString& error) {
         return e;
     }
     e.source = e.saved_set ? base : o.name;
+    if (read.channels.empty() && e.saved_set) {
+        error = QStringLiteral("Gespeicherter Satz %1: keine Wertedatei %1.D1 ... %1.D8").arg(base);
+        return e;
+    }
     if (read.channels.empty()) {
         error =
             QStringLiteral("Keine Aufzeichnung \"%1\" gefunden: weder %2 noch %3.D1 ... %3.D8")

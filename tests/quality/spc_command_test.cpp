@@ -133,6 +133,7 @@ TEST_F(SpcCommand, BadInputNamesFileAndLineAndWritesNothing) {
         QByteArray bytes;
         QStringList args;
         const char* message;
+        const char* input = "run";
     };
     const QList<Case> cases = {
         {"NoHeader", "run1.asc", "1.0\r\n2.0\r\n", {}, "Datei ./run1.asc, Zeile 1: kein Aufzeichnungskopf"},
@@ -153,6 +154,13 @@ TEST_F(SpcCommand, BadInputNamesFileAndLineAndWritesNothing) {
          {},
          {QStringLiteral("--subgroup"), QStringLiteral("11")},
          "zel08-spc: --subgroup"},
+        {"SavedSetWithoutSamples",
+         "set.txt",
+         "Pr\xfc"
+         "fer: A\r\n",
+         {},
+         "Gespeicherter Satz set: keine Wertedatei",
+         "set.bmp"},
         {"UnknownOption", nullptr, {}, {QStringLiteral("--fast")}, "zel08-spc: unbekannte Option --fast"},
         {"LimitNoNumber", nullptr, {}, {QStringLiteral("--usl"), QStringLiteral("1=x")}, "zel08-spc: --usl: \"x\""},
     };
@@ -162,7 +170,7 @@ TEST_F(SpcCommand, BadInputNamesFileAndLineAndWritesNothing) {
         fresh.write(QStringLiteral("vmw.vmc"), state_bytes("-1", "1", 10));
         fresh.write(QStringLiteral("run1.asc"), run_bytes("A", "10:00:00", "01.01.2026", "B", {"0.5"}));
         if (c.file) fresh.write(QString::fromLatin1(c.file), c.bytes);
-        const Spc r = spc(QStringList{QStringLiteral("run"), QStringLiteral("--dfq"), QStringLiteral("out.dfq"),
+        const Spc r = spc(QStringList{QString::fromLatin1(c.input), QStringLiteral("--dfq"), QStringLiteral("out.dfq"),
                                       QStringLiteral("--pdf"), QStringLiteral("out.pdf")} +
                           c.args);
         EXPECT_EQ(r.status, kExitBadInput) << c.name;
