@@ -105,3 +105,11 @@ for p in main-window recording grid-window report; do
     cp "$tmp/$p.png" "$out/$p.png"
 done
 echo "pictures: written to $out"
+
+# zel08-spc on the demo's recording "probe": channel 5 (the simulator's noise) as a measured diameter, its
+# page as a picture (docs/spc.png).
+cmake --build "$here/build" -j"$(nproc)" --target zel08-spc >/dev/null
+(cd "$ZEL08_WORKDIR" && "$here/build/tools/spc/zel08-spc" probe --channels 5 --lsl 0.4 --usl 0.7 --part 4711 \
+    --part-name Welle --characteristic "5=Durchmesser" --png "$tmp/spc" >/dev/null)
+cp "$tmp/spc/probe_kanal5.png" "$out/spc.png"
+echo "pictures: $out/spc.png"
