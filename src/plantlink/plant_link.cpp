@@ -61,6 +61,8 @@ struct PlantLink::Core {
     bool version_refused = false; // the broker answered the MQTT 5 log-on with "unsupported version"
     bool taken_over = false;      // this connection ended because another took the client id
     bool fighting = false;        // take-overs seen lately: keep backing off
+    bool settled = false;         // this connection has held for a while
+    int closed_in_a_row = 0;      // accepted connections the broker closed, one after the other
     QString tls_log;              // the library's last TLS complaint
     long long dropped_unreported = 0;
     long long dropped = 0;
@@ -82,6 +84,9 @@ struct PlantLink::Core {
         if (reported.insert(kind).second) reports.append(text);
     }
     QString where() const { return s.host + u':' + QString::number(s.port); }
+    // At least once, and with QOS=2 exactly once like the samples: the broker passes QoS 2 messages on only
+    // when their exchange is done, and a status of lower QoS would overtake the samples before it.
+    int status_qos() const { return std::max(1, s.qos); }
     void notify() {
         cv.notify_all();
         const char byte = 1;
@@ -125,7 +130,7 @@ void on_connect(mosquitto*, void* obj, int rc, int, const mosquitto_property*) {
     // only overwrite it.
     if (!c->last_status.isEmpty()) {
         std::erase_if(c->queue, [](const Message& m) { return m.kind == Topic::status; });
-        c->queue.push_front(Message{Topic::status, c->topics[0], c->last_status, 1, true});
+        c->queue.push_front(Message{Topic::status, c->topics[0], c->last_status, c->status_qos(), true});
     }
     c->cv.notify_all();
 }
@@ -144,6 +149,18 @@ void on_disconnect(mosquitto*, void* obj, int rc, const mosquitto_property*) {
                       .arg(c->where(), c->s.client_id));
     }
     c->cv.notify_all();
+}
+
+// Some brokers (Mosquitto 2.0 among them) close a session taken over without saying why. A broker that closes
+// an accepted connection again and again while it takes every new one is taken for such a take-over.
+void suspect_take_over(Core& c) {
+    c.taken_over = true;
+    ++c.taken_over_count;
+    c.report(QStringLiteral("takeover"),
+             QStringLiteral("MQTT-Server %1 schließt die Verbindung immer wieder, sobald sie steht: vermutlich "
+                            "benutzt ein anderer Messplatz die Client-ID \"%2\". Jeder Messplatz braucht seine "
+                            "eigene CLIENTID; bis dahin wird seltener neu verbunden.")
+                 .arg(c.where(), c.s.client_id));
 }
 
 void on_publish(mosquitto*, void* obj, int mid, int reason, const mosquitto_property*) {
@@ -240,7 +257,12 @@ bool back_off(Core& c, int& delay_s) {
 // TLS at all, a certificate that does not check out is named as such.
 void report_tls_failure(Core& c) {
     const bool certificate = c.tls_log.contains(QStringLiteral("certificate"), Qt::CaseInsensitive);
-    if (certificate)
+    if (c.tls_log.contains(QStringLiteral("certificate required"), Qt::CaseInsensitive))
+        c.report(QStringLiteral("tls"),
+                 QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: der Server verlangt ein "
+                                "Client-Zertifikat (CERTFILE, KEYFILE)")
+                     .arg(c.where()));
+    else if (certificate)
         c.report(QStringLiteral("tls"),
                  QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: Zertifikat nicht bestätigt")
                      .arg(c.where()));
@@ -285,7 +307,10 @@ int serve(mosquitto* mosq, Core& c, int& delay_s) {
         const auto now = Clock::now();
         if (c.accepted) {
             // A connection that keeps its place for a while is no fight over the client id any more.
-            if (c.fighting && now > settled) c.fighting = false;
+            if (now > settled) {
+                c.settled = true;
+                c.fighting = false;
+            }
             if (!c.fighting) delay_s = std::max(c.s.retry_min_s, 1);
         } else if (!c.answered && now > give_up) {
             c.report(QStringLiteral("noanswer"),
@@ -340,6 +365,7 @@ void run(std::shared_ptr<Core> core) {
             c.answered = false;
             c.version_refused = false;
             c.taken_over = false;
+            c.settled = false;
             c.tls_log.clear();
         }
         errno = 0;
@@ -357,15 +383,31 @@ void run(std::shared_ptr<Core> core) {
             std::lock_guard lock(c.m);
             if (c.stop) break;
             c.connected = false;
+            if (c.accepted && !c.settled && !c.taken_over && loop_rc == MOSQ_ERR_CONN_LOST) {
+                if (++c.closed_in_a_row >= 3) suspect_take_over(c);
+            } else {
+                c.closed_in_a_row = 0;
+            }
             if (c.taken_over) {
                 // Two recorders with one client id throw each other out at once: the one thrown out waits
                 // longer each time instead.
                 c.fighting = true;
-            } else if (!c.accepted && (loop_rc == MOSQ_ERR_TLS || loop_rc == MOSQ_ERR_TLS_HANDSHAKE)) {
+            } else if (!c.accepted && (loop_rc == MOSQ_ERR_TLS || loop_rc == MOSQ_ERR_TLS_HANDSHAKE ||
+                                       (c.s.tls && !c.tls_log.isEmpty()))) {
                 // The TLS handshake may finish only inside the loop, so a refused certificate can show up here.
                 report_tls_failure(c);
+            } else if (!c.answered && c.s.tls && loop_rc == MOSQ_ERR_ERRNO) {
+                // TLS 1.3 ends the handshake before the server has checked the client: one that wants a
+                // certificate and got none breaks the connection at the log-on.
+                c.report(QStringLiteral("tls"),
+                         QStringLiteral("Keine gesicherte Verbindung zum MQTT-Server %1: der Server bricht die "
+                                        "Verbindung ab, vermutlich verlangt er ein Client-Zertifikat (CERTFILE, "
+                                        "KEYFILE)")
+                             .arg(c.where()));
             } else if (c.protocol == MQTT_PROTOCOL_V5 &&
-                       (c.version_refused || (!c.answered && loop_rc != MOSQ_ERR_KEEPALIVE))) {
+                       (c.version_refused ||
+                        (!c.answered && (loop_rc == MOSQ_ERR_CONN_LOST || loop_rc == MOSQ_ERR_PROTOCOL ||
+                                         loop_rc == MOSQ_ERR_MALFORMED_PACKET)))) {
                 // Closed at an MQTT 5 log-on without an answer, or refused for its version: a 3.1.1 broker.
                 c.protocol = MQTT_PROTOCOL_V311;
                 mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -377,6 +419,7 @@ void run(std::shared_ptr<Core> core) {
             }
         } else {
             std::lock_guard lock(c.m);
+            c.closed_in_a_row = 0;
             if (rc == MOSQ_ERR_EAI)
                 c.report(QStringLiteral("host"), QStringLiteral("MQTT-Server %1 nicht gefunden").arg(c.s.host));
             else if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
@@ -456,7 +499,7 @@ void PlantLink::queue_status(const QByteArray& payload) {
     if (!c.queue.empty() && c.queue.back().kind == Topic::status)
         c.queue.back().payload = payload;
     else
-        c.queue.push_back(Message{Topic::status, c.topics[0], payload, 1, true});
+        c.queue.push_back(Message{Topic::status, c.topics[0], payload, c.status_qos(), true});
     c.notify();
 }
 
