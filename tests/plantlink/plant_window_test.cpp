@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -57,6 +58,9 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     dir.write(QStringLiteral("zel08.ini"), "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix));
     TForm1& f = start_recorder();
     ASSERT_TRUE(f.plant_link_);
+    // Statuses queued before the link is connected collapse into the newest at the connect: the recording's
+    // status must find the link connected to be seen on its own.
+    ASSERT_TRUE(wait_for([&] { return f.plant_link_->counters().connected; }));
     f.Combo1->setEditText(QStringLiteral("Prüfer 1"));
     f.Edit1->setText(QStringLiteral("C-12"));
     f.Edit2->setText(QLatin1String(c.base));
@@ -103,6 +107,8 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QJsonObject values = samples[i].value(u"values").toObject();
         EXPECT_EQ(samples[i].value(u"tick").toInt(), static_cast<int>(i) + 1);
+        // The port leads nowhere: every value repeats what the display showed, and the sample says so.
+        EXPECT_EQ(samples[i].value(u"stale").toArray(), (QJsonArray{1, 2}));
         EXPECT_EQ(values.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         // The raw JSON text carries the file's number exactly, trailing zeros included.
         const QByteArray raw = [&] {
@@ -234,6 +240,11 @@ TEST_F(PlantWindow, KilledRecorderIsMarkedOfflineByTheWill) {
     ASSERT_TRUE(online);
     ASSERT_TRUE(sub.wait(status_is(false)));
     EXPECT_EQ(recorder.exitStatus(), QProcess::CrashExit);
+    // Whoever looks later still finds the bench offline: the will is retained.
+    Subscriber late(broker_->plain_port, prefix + QStringLiteral("/status"), QStringLiteral("sub-will-late"));
+    ASSERT_TRUE(late.wait([](const auto& all) { return !all.empty(); }));
+    EXPECT_TRUE(late.received().front().retained);
+    EXPECT_FALSE(QJsonDocument::fromJson(late.received().front().payload).object().value(u"online").toBool());
 }
 
 } // namespace
