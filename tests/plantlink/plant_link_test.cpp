@@ -319,6 +319,44 @@ TEST_F(PlantLinkBroker, LateSubscriberSeesTheRetainedStatus) {
     EXPECT_FALSE(json(later.received().front()).value(u"online").toBool());
 }
 
+// Home Assistant finds each switched-on channel by its retained config, and reads its value as a bare number
+// from the channel's own topic; a channel switched off leaves the plant's view.
+TEST_F(PlantLinkBroker, DiscoveryConfigsFollowTheSwitchedOnChannels) {
+    const QString prefix = QStringLiteral("disc/b");
+    Subscriber values(broker_->plain_port, prefix + QStringLiteral("/channel/#"), QStringLiteral("sub-disc-values"));
+    ASSERT_TRUE(values.wait_subscribed());
+    PlantLinkSettings s = settings(prefix);
+    s.client_id = QStringLiteral("zel08-pc-ttyS0");
+    s.discovery_prefix = QStringLiteral("ha");
+    s.units[1] = QStringLiteral("mm");
+    {
+        PlantLink link(s);
+        link.set_channels({1, 2});
+        link.sample({{1, QStringLiteral("1.50")}, {2, QStringLiteral("----")}});
+        link.set_channels({1});
+        // Two configs, the sample, channel 1's number, and the empty config that takes channel 2 away.
+        ASSERT_TRUE(wait_for([&] { return link.counters().delivered == 5; })) << link.counters().delivered;
+    }
+    ASSERT_TRUE(values.wait([](const auto& all) { return !all.empty(); }));
+    ASSERT_EQ(values.received().size(), 1u);
+    EXPECT_EQ(values.received()[0].topic, prefix + QStringLiteral("/channel/1"));
+    EXPECT_EQ(values.received()[0].payload, QByteArray("1.50"));
+
+    // What a Home Assistant started now finds: channel 1 only.
+    Subscriber late(broker_->plain_port, QStringLiteral("ha/#"), QStringLiteral("sub-disc-late"));
+    ASSERT_TRUE(late.wait([](const auto& all) { return !all.empty(); }));
+    // The broker hands out a subscription's retained messages together: channel 2's would be here by now.
+    EXPECT_FALSE(late.wait([](const auto& all) { return all.size() > 1; }, std::chrono::milliseconds(500)));
+    const std::vector<Received> configs = late.received();
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].topic, QStringLiteral("ha/sensor/zel08-pc-ttyS0/channel1/config"));
+    EXPECT_TRUE(configs[0].retained);
+    const QJsonObject config = json(configs[0]);
+    EXPECT_EQ(config.value(u"state_topic").toString(), prefix + QStringLiteral("/channel/1"));
+    EXPECT_EQ(config.value(u"availability_topic").toString(), prefix + QStringLiteral("/status"));
+    EXPECT_EQ(config.value(u"unit_of_measurement").toString(), QStringLiteral("mm"));
+}
+
 // A message the broker cannot take (here larger than its packet limit, which MQTT 5 announces) is not sent;
 // the operator hears of it once, and the rest goes on.
 TEST(PlantLinkLimits, MessageTooLargeForTheBrokerIsReportedOnce) {
