@@ -1,6 +1,8 @@
 // The main window feeding the plant link: samples equal the recording files, events and status follow the
 // operator, and the will marks a killed recorder offline.
 #include "acquisition/recorder.h"
+#include "device/rs232srv.h"
+#include "device/serialdrv.h"
 #include "plantlink/broker.h"
 #include "plantlink/plant_link.h"
 #include "support/recorder_fixture.h"
@@ -16,12 +18,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -46,6 +51,7 @@ protected:
 struct SampleCase {
     const char* name;
     const char* base; // empty: no recording files
+    bool port_open;   // the interface's port open (a pseudo-terminal): the values are new readings
 };
 
 class PlantWindowSamples : public PlantWindow, public testing::WithParamInterface<SampleCase> {};
@@ -55,9 +61,24 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     const QString prefix = QStringLiteral("window/") + QLatin1String(c.name);
     Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + c.name);
     ASSERT_TRUE(sub.wait_subscribed());
-    dir.write(QStringLiteral("zel08.ini"), "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix));
+    int master = -1;
+    int slave = -1;
+    char slave_name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+    const auto close_pty = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+    });
+    // Sections found first win: COM1 leads to the pseudo-terminal, whatever the fixture adds below.
+    dir.write(QStringLiteral("zel08.ini"),
+              "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix) +
+                  (c.port_open ? "[Ports]\r\nCOM1=" + QByteArray(slave_name) + "\r\n" : QByteArray()));
     TForm1& f = start_recorder();
     ASSERT_TRUE(f.plant_link_);
+    if (c.port_open) {
+        port_setup(*f.SerialPortDriver1, f.if_def);
+        ASSERT_TRUE(port_open(*f.SerialPortDriver1)) << slave_name;
+    }
     // Statuses queued before the link is connected collapse into the newest at the connect: the recording's
     // status must find the link connected to be seen on its own.
     ASSERT_TRUE(wait_for([&] { return f.plant_link_->counters().connected; }));
@@ -107,8 +128,11 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QJsonObject values = samples[i].value(u"values").toObject();
         EXPECT_EQ(samples[i].value(u"tick").toInt(), static_cast<int>(i) + 1);
-        // The port leads nowhere: every value repeats what the display showed, and the sample says so.
-        EXPECT_EQ(samples[i].value(u"stale").toArray(), (QJsonArray{1, 2}));
+        // Without a port every value repeats what the display showed, and the sample says so.
+        if (c.port_open)
+            EXPECT_FALSE(samples[i].contains(u"stale"));
+        else
+            EXPECT_EQ(samples[i].value(u"stale").toArray(), (QJsonArray{1, 2}));
         EXPECT_EQ(values.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         // The raw JSON text carries the file's number exactly, trailing zeros included.
         const QByteArray raw = [&] {
@@ -134,13 +158,14 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     const QJsonObject& status = statuses.back();
     EXPECT_TRUE(status.value(u"online").toBool());
     EXPECT_EQ(status.value(u"interface").toString(), QStringLiteral("VX3K"));
-    EXPECT_EQ(status.value(u"port").toString(), QStringLiteral("COM1 Error")); // its path leads nowhere
+    EXPECT_EQ(status.value(u"port").toString(), c.port_open ? QStringLiteral("COM1 OK") : QStringLiteral("COM1 Error"));
     EXPECT_EQ(status.value(u"inspector").toString(), QStringLiteral("Prüfer 1"));
     EXPECT_EQ(status.value(u"batch").toString(), QStringLiteral("C-12"));
     EXPECT_EQ(status.value(u"base").toString(), QLatin1String(c.base));
 }
 
-const SampleCase kSampleCases[] = {{"WithFiles", "run"}, {"WithoutFiles", ""}};
+const SampleCase kSampleCases[] = {
+    {"WithFiles", "run", false}, {"WithoutFiles", "", false}, {"FromAnOpenPort", "run", true}};
 INSTANTIATE_TEST_SUITE_P(Table, PlantWindowSamples, testing::ValuesIn(kSampleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
