@@ -216,6 +216,22 @@ TEST_F(PlantWindow, EventsCarryWhatTheOperatorDidAndSaw) {
                                    QStringLiteral("recording_stopped:blocked"), QStringLiteral("cleared:")}));
 }
 
+// Without TOPIC and CLIENTID the recorder names itself after the PC and its interface's port, so two recorders
+// on one PC neither share a topic nor take each other's session.
+TEST_F(PlantWindow, DefaultTopicNamesThePortsDevice) {
+    Subscriber sub(broker_->plain_port, QStringLiteral("zel08/+/status"), QStringLiteral("sub-default"));
+    ASSERT_TRUE(sub.wait_subscribed());
+    dir.write(QStringLiteral("zel08.ini"),
+              "[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(broker_->plain_port) +
+                  "\r\n[Ports]\r\nCOM1=" + dir.file(QStringLiteral("ttyZEL9")).toUtf8() + "\r\n");
+    TForm1& f = start_recorder();
+    ASSERT_TRUE(f.plant_link_);
+    ASSERT_TRUE(sub.wait([](const auto& all) {
+        return std::any_of(all.begin(), all.end(),
+                           [](const Received& r) { return r.topic.endsWith(QStringLiteral("-ttyZEL9/status")); });
+    })) << (sub.received().empty() ? std::string("nothing") : sub.received().front().topic.toStdString());
+}
+
 TEST_F(PlantWindow, WithoutHostNothingRuns) {
     dir.write(QStringLiteral("zel08.ini"), "[MQTT]\r\nPORT=1\r\nTOPIC=a/b\r\n");
     TForm1& f = start_recorder();
