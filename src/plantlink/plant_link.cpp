@@ -165,15 +165,17 @@ void on_disconnect(mosquitto*, void* obj, int rc, const mosquitto_property*) {
     c->cv.notify_all();
 }
 
-// Some brokers (Mosquitto 2.0 among them) close a session taken over without saying why. A broker that closes
-// an accepted connection again and again while it takes every new one is taken for such a take-over.
+// Some brokers (Mosquitto 2.0 among them) close a session taken over without saying why, and some close a
+// connection over a message they refuse. A broker that closes an accepted connection again and again while it
+// takes every new one is treated like a take-over: told once, and answered by backing off.
 void suspect_take_over(Core& c) {
     c.taken_over = true;
     ++c.taken_over_count;
     c.report(QStringLiteral("takeover"),
              QStringLiteral("MQTT-Server %1 schließt die Verbindung immer wieder, sobald sie steht: vermutlich "
-                            "benutzt ein anderer Messplatz die Client-ID \"%2\". Jeder Messplatz braucht seine "
-                            "eigene CLIENTID; bis dahin wird seltener neu verbunden.")
+                            "benutzt ein anderer Messplatz die Client-ID \"%2\" (jeder braucht seine eigene "
+                            "CLIENTID), oder der Server nimmt die Nachrichten nicht an. Bis dahin wird seltener neu "
+                            "verbunden.")
                  .arg(c.where(), c.s.client_id));
 }
 
