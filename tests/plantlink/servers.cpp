@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zel::test {
@@ -60,9 +61,20 @@ bool ServerProcess::start(const QString& program, const QStringList& args, const
     for (QByteArray& a : argv_bytes)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment is made here: after fork only async-signal-safe calls are sound in a threaded process.
     std::vector<QByteArray> env_bytes;
     for (const QString& e : env)
         env_bytes.push_back(e.toLocal8Bit());
+    const auto given = [&](const QByteArray& entry) {
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        return std::any_of(env.begin(), env.end(), [&](const QString& e) { return e.toLocal8Bit().startsWith(name); });
+    };
+    for (char** e = environ; *e; ++e)
+        if (!given(QByteArray(*e))) env_bytes.emplace_back(*e);
+    std::vector<char*> envp;
+    for (QByteArray& e : env_bytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const QByteArray log_path = log.toLocal8Bit();
     const QByteArray dir_path = dir.toLocal8Bit();
     const pid_t pid = ::fork();
@@ -70,14 +82,12 @@ bool ServerProcess::start(const QString& program, const QStringList& args, const
     if (pid == 0) {
         ::setpgid(0, 0);
         if (!dir_path.isEmpty() && ::chdir(dir_path.constData()) != 0) ::_exit(126);
-        for (QByteArray& e : env_bytes)
-            ::putenv(e.data());
         const int fd = ::open(log_path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::setpgid(pid, pid);
