@@ -623,8 +623,8 @@ void PlantLink::set_channels(const std::vector<int>& switched_on) {
     for (int channel = 1; channel <= kChannels; ++channel) {
         const bool on = std::find(switched_on.begin(), switched_on.end(), channel) != switched_on.end();
         const bool was = std::find(channels_.begin(), channels_.end(), channel) != channels_.end();
+        // The first time every channel is told: one switched off since the last run leaves the plant's view.
         if (channels_sent_ && on == was) continue;
-        if (!on && !channels_sent_) continue;
         const QByteArray topic =
             c.s.discovery_prefix.toUtf8() + "/sensor/" + node + "/channel" + QByteArray::number(channel) + "/config";
         // An empty retained message takes a channel switched off out of the plant's view.

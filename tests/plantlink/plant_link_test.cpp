@@ -334,8 +334,9 @@ TEST_F(PlantLinkBroker, DiscoveryConfigsFollowTheSwitchedOnChannels) {
         link.set_channels({1, 2});
         link.sample({{1, QStringLiteral("1.50")}, {2, QStringLiteral("----")}});
         link.set_channels({1});
-        // Two configs, the sample, channel 1's number, and the empty config that takes channel 2 away.
-        ASSERT_TRUE(wait_for([&] { return link.counters().delivered == 5; })) << link.counters().delivered;
+        // Eight configs (six of them empty: channels switched off), the sample, channel 1's number, and the empty
+        // config that takes channel 2 away.
+        ASSERT_TRUE(wait_for([&] { return link.counters().delivered == 11; })) << link.counters().delivered;
     }
     ASSERT_TRUE(values.wait([](const auto& all) { return !all.empty(); }));
     ASSERT_EQ(values.received().size(), 1u);
