@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A plant in small: K recorders (offscreen, each with its own interface simulator, 8 channels at 0.1 s)
 # publishing to one mosquitto broker, every sample counted at a subscriber. Prints K, samples per second at
-# the subscriber, samples lost against the recording files, and the CPU of the broker and of the recorders.
+# the subscriber, samples lost against the recording files, the time from a tick to the subscriber (p50/p99,
+# from the sample's own time stamp, which has whole milliseconds), and the CPU of the broker and of the recorders.
 #   bench/plant_sim.sh [K] [seconds]     (default 20 and 60; needs mosquitto and mosquitto-clients)
 #   MQTT=0 bench/plant_sim.sh 1 60       the same recorders without the plant link: what it adds, by difference
 set -euo pipefail
@@ -38,7 +39,7 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 broker_pid=$!
 pids+=($broker_pid)
 for _ in $(seq 50); do (echo > /dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
-mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -t 'plant/+/sample' -v > "$work/received.txt" &
+mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -t 'plant/+/sample' -F '%U %t %p' > "$work/received.txt" &
 pids+=($!)
 sleep 0.5
 
@@ -89,13 +90,20 @@ for i in $(seq "$k"); do
     lines=$(($(wc -l < "$work/b$i/rec1.asc") - 4))
     expected=$((expected + lines))
 done
-# Samples per second over the span of their own time stamps.
-read -r received distinct span < <(awk '{ n++; split($1, t, "/"); match($2, /"tick":[0-9]+/);
-    key = t[2] " " substr($2, RSTART + 7, RLENGTH - 7); if (!(key in seen)) { seen[key] = 1; d++ }
-    match($2, /T[0-9:.]+Z/); split(substr($2, RSTART + 1, RLENGTH - 2), h, ":"); x = h[1] * 3600 + h[2] * 60 + h[3]
+# Samples per second over the span of their own time stamps; each sample's way from its tick to the subscriber.
+read -r received distinct span < <(awk '{ n++; split($2, t, "/"); match($3, /"tick":[0-9]+/);
+    key = t[2] " " substr($3, RSTART + 7, RLENGTH - 7); if (!(key in seen)) { seen[key] = 1; d++ }
+    match($3, /T[0-9:.]+Z/); split(substr($3, RSTART + 1, RLENGTH - 2), h, ":"); x = h[1] * 3600 + h[2] * 60 + h[3]
     if (n == 1 || x < lo) lo = x; if (n == 1 || x > hi) hi = x }
     END { printf "%d %d %.3f\n", n, d, hi - lo }' "$work/received.txt")
-awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$distinct" -v span="$span" \
+# Seconds of the day on both sides, so plain awk does; a sample across midnight is taken back by a day.
+awk '{ match($3, /T[0-9:.]+Z/); split(substr($3, RSTART + 1, RLENGTH - 2), h, ":")
+    sent = h[1] * 3600 + h[2] * 60 + h[3]; got = $1 % 86400; d = got - sent
+    if (d < -43200) d += 86400; printf "%.3f\n", d * 1000 }' "$work/received.txt" | sort -n > "$work/latency.txt"
+latency=$(awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit }
+    i50 = int(NR * 0.50); if (i50 < 1) i50 = 1; i99 = int(NR * 0.99); if (i99 < 1) i99 = 1
+    printf "p50 %.1f ms, p99 %.1f ms, max %.1f ms over %d samples", v[i50], v[i99], v[NR], NR }' "$work/latency.txt")
+awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$distinct" -v span="$span" -v lat="$latency" \
     -v bt=$((broker_end - broker_start)) -v rt=$((rec_end - rec_start)) -v hz="$hz" -v ns=$((end_ns - start_ns)) \
     -v secs="$seconds" 'BEGIN {
     s = ns / 1e9
@@ -103,6 +111,7 @@ awk -v k="$k" -v mqtt="$mqtt" -v want="$expected" -v rec="$received" -v dis="$di
     printf "samples in the recording files: %d\n", want
     if (mqtt == 1) {
         printf "samples at the subscriber: %d (%d distinct), %.1f samples/s over %.1f s; lost: %d\n", rec, dis, dis / span, span, want - dis
+        printf "tick to subscriber: %s\n", lat
         printf "broker CPU: %.2f %% of one core\n", 100 * bt / hz / s
     }
     printf "recorders CPU: %.2f %% of one core in all, %.3f %% each\n", 100 * rt / hz / s, 100 * rt / hz / s / k }'

@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation libgl-dev pkg-config libmosquitto-dev)
 tests=false
 [ "${1:-}" = "--tests" ] && tests=true
-$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl)
+# The plant link's tests also run RabbitMQ's MQTT plugin and an InfluxDB; setpriv (util-linux) starts RabbitMQ
+# as its own user when the tests run as root.
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl
+    rabbitmq-server influxdb util-linux)
 [ "${1:-}" = "--pictures" ] && packages+=(xvfb xauth xdotool imagemagick poppler-utils)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

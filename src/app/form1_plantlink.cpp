@@ -1,9 +1,12 @@
 // Main window: hands the plant link its status, the samples, live values and events, as plain data.
 #include "acquisition/recorder.h"
 #include "app/unit1.h"
+#include "device/interface_definition.h"
+#include "device/rs232srv.h"
 #include "device/serialdrv.h"
 #include "plantlink/plant_link.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "ui/textutil.h"
 
@@ -16,8 +19,12 @@
 namespace zel {
 
 void TForm1::start_plant_link() {
+    // The interface's port is known only once its definition is read; the default client id needs it now.
+    InterfaceDefinition def;
+    read_interface_file(settings.if_name + QStringLiteral(".VAL"), def);
     const PlantLinkConfig config =
-        read_plant_link_config(IniFile::load(settings_file_path()), QSysInfo::machineHostName());
+        read_plant_link_config(IniFile::load(settings_file_path()), QSysInfo::machineHostName(),
+                               serial_device_name(def.COMx, settings_file_path()));
     if (!config.error.isEmpty()) {
         // Shown once the window runs; the recorder goes on without the link.
         QTimer::singleShot(0, this,
@@ -28,9 +35,16 @@ void TForm1::start_plant_link() {
     plant_link_ = std::make_shared<PlantLink>(config.settings);
     recorder().on_sampled = [this](const PerChannel<QString>& taken) {
         ChannelNumbers values;
-        for (int c = 1; c <= kChannels; ++c)
-            if (!taken[c].isEmpty()) values.emplace_back(c, taken[c]);
-        plant_link_->sample(values);
+        std::vector<int> stale;
+        // Paused or without its interface, the cycle records the displays' last values again: the plant is
+        // told they are no new readings.
+        const bool repeats = protocol.comm_paused || protocol.port_lost || !SerialPortDriver1->IsPortOpen();
+        for (int c = 1; c <= kChannels; ++c) {
+            if (taken[c].isEmpty()) continue;
+            values.emplace_back(c, taken[c]);
+            if (repeats) stale.push_back(c);
+        }
+        plant_link_->sample(values, stale);
     };
     // Connected after the recording's own handler, so the recording has started or stopped when this runs.
     connect(CheckBox9, &QCheckBox::toggled, this, [this](bool on) {
@@ -59,6 +73,10 @@ void TForm1::plant_tick() {
     status.inspector = Combo1->currentText();
     status.batch = Edit1->text();
     plant_link_->set_status(status);
+    std::vector<int> switched_on;
+    for (int c = 1; c <= kChannels; ++c)
+        if (channel_check[c]->isChecked()) switched_on.push_back(c);
+    plant_link_->set_channels(switched_on);
     if (!status.recording) {
         ChannelNumbers values;
         for (int c = 1; c <= kChannels; ++c) {

@@ -1,6 +1,8 @@
 // Builds the published JSON by hand, so each sample carries its number exactly as the recording file has it.
 #include "plantlink/messages.h"
 
+#include <algorithm>
+
 namespace zel {
 namespace {
 
@@ -80,9 +82,53 @@ QByteArray will_json(const QDateTime& time) {
     return "{\"time\":\"" + utc_time_text(time) + "\",\"online\":false}";
 }
 
-QByteArray sample_json(const QDateTime& time, long long tick, const ChannelNumbers& values) {
-    return "{\"time\":\"" + utc_time_text(time) + "\",\"tick\":" + QByteArray::number(tick) +
-           ",\"values\":" + values_object(values) + '}';
+QByteArray sample_json(const QDateTime& time, long long tick, const ChannelNumbers& values,
+                       const std::vector<int>& stale) {
+    QByteArray out = "{\"time\":\"" + utc_time_text(time) + "\",\"tick\":" + QByteArray::number(tick) +
+                     ",\"values\":" + values_object(values);
+    if (!stale.empty()) {
+        out += ",\"stale\":[";
+        for (std::size_t i = 0; i < stale.size(); ++i)
+            out += (i ? "," : "") + QByteArray::number(stale[i]);
+        out += ']';
+    }
+    return out + '}';
+}
+
+QByteArray influx_lines(const QString& bench, const QDateTime& time, long long tick, const ChannelNumbers& values,
+                        const std::vector<int>& stale) {
+    // Tag values escape commas, blanks and equals signs; a line end cannot be escaped and becomes a blank.
+    QByteArray tag;
+    for (const char ch : bench.toUtf8()) {
+        if (ch == ',' || ch == ' ' || ch == '=' || ch == '\\') tag += '\\';
+        tag += (ch == '\n' || ch == '\r') ? ' ' : ch;
+    }
+    const QByteArray ns = QByteArray::number(time.toMSecsSinceEpoch()) + "000000";
+    QByteArray out;
+    for (const auto& [channel, text] : values) {
+        const QByteArray number = json_number(text);
+        if (number == "null") continue;
+        out += "zel08,bench=" + tag + ",channel=" + QByteArray::number(channel) + " value=" + number +
+               ",tick=" + QByteArray::number(tick) + 'i';
+        if (std::find(stale.begin(), stale.end(), channel) != stale.end()) out += ",stale=true";
+        out += ' ' + ns + '\n';
+    }
+    return out;
+}
+
+QByteArray discovery_json(const QString& client_id, int channel, const QByteArray& state_topic,
+                          const QByteArray& status_topic, const QString& unit) {
+    const QString name = client_id + QStringLiteral(" Kanal %1").arg(channel);
+    QByteArray out = "{\"name\":" + json_string(name) +
+                     ",\"unique_id\":" + json_string(client_id + QStringLiteral("_channel%1").arg(channel)) +
+                     ",\"state_topic\":" + json_string(QString::fromUtf8(state_topic)) +
+                     ",\"value_template\":\"{{ value | float }}\",\"state_class\":\"measurement\"";
+    if (!unit.isEmpty()) out += ",\"unit_of_measurement\":" + json_string(unit);
+    out += ",\"availability_topic\":" + json_string(QString::fromUtf8(status_topic)) +
+           ",\"availability_template\":\"{{ 'online' if value_json.online else 'offline' }}\"" +
+           ",\"device\":{\"identifiers\":[" + json_string(client_id) + "],\"name\":" + json_string(client_id) +
+           ",\"model\":\"ZEL08\"}}";
+    return out;
 }
 
 QByteArray live_json(const QDateTime& time, const ChannelNumbers& values) {

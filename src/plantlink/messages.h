@@ -32,7 +32,18 @@ QByteArray json_number(const QString& text);
 QByteArray status_json(const QDateTime& time, bool online, const PlantStatus& status);
 // The last will: all the broker can say once the recorder is gone.
 QByteArray will_json(const QDateTime& time);
-QByteArray sample_json(const QDateTime& time, long long tick, const ChannelNumbers& values);
+// stale: channels whose value repeats the display because no new reading came (cycle paused, interface gone);
+// listed as "stale" only when there are any.
+QByteArray sample_json(const QDateTime& time, long long tick, const ChannelNumbers& values,
+                       const std::vector<int>& stale = {});
+// InfluxDB line protocol, one line per channel with a number:
+// zel08,bench=<bench>,channel=<n> value=<number>,tick=<tick>i[,stale=true] <time in ns>
+QByteArray influx_lines(const QString& bench, const QDateTime& time, long long tick, const ChannelNumbers& values,
+                        const std::vector<int>& stale = {});
+// Home Assistant's discovery config of one channel: its value on state_topic, available while the status
+// topic says online. unit is left out when empty.
+QByteArray discovery_json(const QString& client_id, int channel, const QByteArray& state_topic,
+                          const QByteArray& status_topic, const QString& unit);
 QByteArray live_json(const QDateTime& time, const ChannelNumbers& values);
 // text is left out when empty, count when negative.
 QByteArray event_json(const QDateTime& time, const QString& event, const QString& text, long long count = -1);

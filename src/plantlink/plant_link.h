@@ -17,6 +17,9 @@ namespace zel {
 // drops samples (the oldest first), one event says how many. The retained status keeps its place among
 // them and is republished first after each reconnect, since the broker's last will may have marked the bench
 // offline meanwhile.
+//
+// It speaks MQTT 5, so a broker can refuse a single message (an ACL, a quota): such a message counts as not
+// delivered and is reported once per topic. A broker without MQTT 5 gets MQTT 3.1.1, which cannot say so.
 class PlantLink {
 public:
     explicit PlantLink(const PlantLinkSettings& settings, std::function<QDateTime()> now = {});
@@ -27,10 +30,13 @@ public:
 
     // Published (retained) when it differs from the last one. A recording start restarts the tick count.
     void set_status(const PlantStatus& status);
-    void sample(const ChannelNumbers& values);
+    // stale: the channels whose value repeats an old reading.
+    void sample(const ChannelNumbers& values, const std::vector<int>& stale = {});
     // Only while connected and no backlog waits: a stale live value is worth nothing.
     void live(const ChannelNumbers& values);
     void event(const QString& event, const QString& text = {});
+    // With discovery on: a retained config for each channel switched on, removed for one switched off.
+    void set_channels(const std::vector<int>& switched_on);
 
     // Texts for the operator, each kind once per run; the caller shows them.
     QStringList take_reports();
@@ -39,9 +45,13 @@ public:
         bool connected = false;
         long long queued = 0;
         long long in_flight = 0;
-        long long dropped = 0;   // samples the bound dropped, all told
-        long long delivered = 0; // acknowledged by the broker (QoS 0: written)
-        long long attempts = 0;  // connection attempts
+        long long dropped = 0;    // samples the bound dropped, all told
+        long long delivered = 0;  // acknowledged by the broker (QoS 0: written)
+        long long attempts = 0;   // connection attempts
+        long long refused = 0;    // acknowledged with a refusal (MQTT 5 reason code 0x80 or above)
+        long long failed = 0;     // not sent: the library refused the message
+        long long taken_over = 0; // another client with the same id took the session over
+        int protocol = 5;         // 5, or 4 (3.1.1) after the broker refused MQTT 5
     };
     Counters counters() const;
 
@@ -52,6 +62,8 @@ private:
     std::shared_ptr<Core> core_;
     std::function<QDateTime()> now_;
     PlantStatus status_;
+    std::vector<int> channels_;
+    bool channels_sent_ = false;
     bool status_sent_ = false;
     long long tick_ = 0;
 };

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 namespace zel::test {
-namespace {
 
 int free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -33,6 +32,8 @@ int free_port() {
     ::close(fd);
     return port;
 }
+
+namespace {
 
 bool port_open(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -63,7 +64,7 @@ QString run(const QString& program, const QStringList& args, const QString& dir)
 
 } // namespace
 
-Broker::Broker() = default;
+Broker::Broker(QByteArray extra) : extra_(std::move(extra)) {}
 
 Broker::~Broker() {
     stop();
@@ -95,14 +96,26 @@ QString Broker::prepare() {
                            QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"}},
              {openssl, QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
                                    "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "server.ext"}},
+             {openssl, QStringList{"req"} + ec +
+                           QStringList{"-keyout", "client.key", "-out", "client.csr", "-subj", "/CN=bench7"}},
+             {openssl, QStringList{"x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                                   "-CAcreateserial", "-out", "client.crt", "-days", "2"}},
              {passwd, QStringList{"-b", "-c", "passwords", "bench", "secret"}}}) {
         if (QString error = run(program, args, d); !error.isEmpty()) return error;
     }
     ca_file = d + QStringLiteral("/ca.crt");
     other_ca_file = d + QStringLiteral("/other.crt");
+    client_cert_file = d + QStringLiteral("/client.crt");
+    client_key_file = d + QStringLiteral("/client.key");
     plain_port = free_port();
     tls_port = free_port();
     auth_port = free_port();
+    acl_port = free_port();
+    cert_port = free_port();
+    QFile acl(d + QStringLiteral("/acl"));
+    if (!acl.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write the ACL file");
+    acl.write("topic readwrite acl/allowed/#\n");
+    acl.close();
 
     QByteArray conf = "per_listener_settings true\npersistence true\nautosave_interval 1\npersistence_location " +
                       d.toUtf8() + "/\nmax_queued_messages 100000\nlog_dest stderr\n";
@@ -113,6 +126,12 @@ QString Broker::prepare() {
             "/server.crt\nkeyfile " + d.toUtf8() + "/server.key\n";
     conf += "listener " + QByteArray::number(auth_port) + " 127.0.0.1\nallow_anonymous false\npassword_file " +
             d.toUtf8() + "/passwords\n";
+    conf += "listener " + QByteArray::number(acl_port) + " 127.0.0.1\nallow_anonymous true\nacl_file " + d.toUtf8() +
+            "/acl\n";
+    conf += "listener " + QByteArray::number(cert_port) + " 127.0.0.1\nallow_anonymous true\ncertfile " + d.toUtf8() +
+            "/server.crt\nkeyfile " + d.toUtf8() + "/server.key\ncafile " + d.toUtf8() +
+            "/ca.crt\nrequire_certificate true\n";
+    conf = extra_ + (extra_.isEmpty() || extra_.endsWith('\n') ? "" : "\n") + conf;
     QFile f(d + QStringLiteral("/mosquitto.conf"));
     if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write mosquitto.conf");
     f.write(conf);
@@ -138,8 +157,12 @@ QString Broker::start() {
         ::_exit(127);
     }
     pid_ = pid;
-    const bool up = wait_for([&] { return port_open(plain_port) && port_open(tls_port) && port_open(auth_port); },
-                             std::chrono::seconds(15));
+    const bool up = wait_for(
+        [&] {
+            return port_open(plain_port) && port_open(tls_port) && port_open(auth_port) && port_open(acl_port) &&
+                   port_open(cert_port);
+        },
+        std::chrono::seconds(15));
     if (!up) {
         stop();
         QFile f(QString::fromLocal8Bit(log));

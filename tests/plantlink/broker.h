@@ -16,13 +16,15 @@ struct mosquitto_message;
 
 namespace zel::test {
 
-// Three listeners on 127.0.0.1: plain, TLS with a certificate for "localhost" made at start, and one that
-// takes only the user "bench" with the password "secret". Persistence is on, so a stopped and restarted
-// broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as well). The certificate
-// of a second, unrelated CA is made for the wrong-CA cases.
+// Five listeners on 127.0.0.1: plain, TLS with a certificate for "localhost" made at start, one that
+// takes only the user "bench" with the password "secret", one whose ACL lets anonymous clients publish only
+// below acl/allowed/, and a TLS one that takes only clients with a certificate of the test CA. Persistence is on, so a
+// stopped and restarted broker keeps its subscribers' sessions (saved every second too, so a killed one keeps them as
+// well). The certificate of a second, unrelated CA is made for the wrong-CA cases.
 class Broker {
 public:
-    Broker();
+    // extra: more lines for the broker's configuration (options that hold for all listeners).
+    explicit Broker(QByteArray extra = {});
     ~Broker();
     Broker(const Broker&) = delete;
     Broker& operator=(const Broker&) = delete;
@@ -40,12 +42,17 @@ public:
     int plain_port = 0;
     int tls_port = 0;
     int auth_port = 0;
+    int acl_port = 0;
+    int cert_port = 0;
     QString ca_file;
     QString other_ca_file;
+    QString client_cert_file; // made by the test CA for cert_port
+    QString client_key_file;
 
 private:
     QString prepare();
     QTemporaryDir dir_;
+    QByteArray extra_;
     bool prepared_ = false;
     long pid_ = 0;
 };
@@ -83,6 +90,9 @@ private:
     std::vector<Received> received_;
     bool subscribed_ = false;
 };
+
+// A loopback port nothing listens on (free a moment ago).
+int free_port();
 
 // Waits for pred, checking every few milliseconds; the work it waits for runs on other threads or processes.
 bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -1,6 +1,8 @@
 // The main window feeding the plant link: samples equal the recording files, events and status follow the
 // operator, and the will marks a killed recorder offline.
 #include "acquisition/recorder.h"
+#include "device/rs232srv.h"
+#include "device/serialdrv.h"
 #include "plantlink/broker.h"
 #include "plantlink/plant_link.h"
 #include "support/recorder_fixture.h"
@@ -9,18 +11,22 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -45,6 +51,7 @@ protected:
 struct SampleCase {
     const char* name;
     const char* base; // empty: no recording files
+    bool port_open;   // the interface's port open (a pseudo-terminal): the values are new readings
 };
 
 class PlantWindowSamples : public PlantWindow, public testing::WithParamInterface<SampleCase> {};
@@ -54,9 +61,27 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     const QString prefix = QStringLiteral("window/") + QLatin1String(c.name);
     Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/#"), QStringLiteral("sub-") + c.name);
     ASSERT_TRUE(sub.wait_subscribed());
-    dir.write(QStringLiteral("zel08.ini"), "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix));
+    int master = -1;
+    int slave = -1;
+    char slave_name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+    const auto close_pty = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+    });
+    // Sections found first win: COM1 leads to the pseudo-terminal, whatever the fixture adds below.
+    dir.write(QStringLiteral("zel08.ini"),
+              "[Parameter]\r\nNK=2\r\n" + mqtt_section(prefix) +
+                  (c.port_open ? "[Ports]\r\nCOM1=" + QByteArray(slave_name) + "\r\n" : QByteArray()));
     TForm1& f = start_recorder();
     ASSERT_TRUE(f.plant_link_);
+    if (c.port_open) {
+        port_setup(*f.SerialPortDriver1, f.if_def);
+        ASSERT_TRUE(port_open(*f.SerialPortDriver1)) << slave_name;
+    }
+    // Statuses queued before the link is connected collapse into the newest at the connect: the recording's
+    // status must find the link connected to be seen on its own.
+    ASSERT_TRUE(wait_for([&] { return f.plant_link_->counters().connected; }));
     f.Combo1->setEditText(QStringLiteral("Prüfer 1"));
     f.Edit1->setText(QStringLiteral("C-12"));
     f.Edit2->setText(QLatin1String(c.base));
@@ -103,6 +128,11 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QJsonObject values = samples[i].value(u"values").toObject();
         EXPECT_EQ(samples[i].value(u"tick").toInt(), static_cast<int>(i) + 1);
+        // Without a port every value repeats what the display showed, and the sample says so.
+        if (c.port_open)
+            EXPECT_FALSE(samples[i].contains(u"stale"));
+        else
+            EXPECT_EQ(samples[i].value(u"stale").toArray(), (QJsonArray{1, 2}));
         EXPECT_EQ(values.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         // The raw JSON text carries the file's number exactly, trailing zeros included.
         const QByteArray raw = [&] {
@@ -128,13 +158,14 @@ TEST_P(PlantWindowSamples, CarryTheNumbersOfTheRecordingFiles) {
     const QJsonObject& status = statuses.back();
     EXPECT_TRUE(status.value(u"online").toBool());
     EXPECT_EQ(status.value(u"interface").toString(), QStringLiteral("VX3K"));
-    EXPECT_EQ(status.value(u"port").toString(), QStringLiteral("COM1 Error")); // its path leads nowhere
+    EXPECT_EQ(status.value(u"port").toString(), c.port_open ? QStringLiteral("COM1 OK") : QStringLiteral("COM1 Error"));
     EXPECT_EQ(status.value(u"inspector").toString(), QStringLiteral("Prüfer 1"));
     EXPECT_EQ(status.value(u"batch").toString(), QStringLiteral("C-12"));
     EXPECT_EQ(status.value(u"base").toString(), QLatin1String(c.base));
 }
 
-const SampleCase kSampleCases[] = {{"WithFiles", "run"}, {"WithoutFiles", ""}};
+const SampleCase kSampleCases[] = {
+    {"WithFiles", "run", false}, {"WithoutFiles", "", false}, {"FromAnOpenPort", "run", true}};
 INSTANTIATE_TEST_SUITE_P(Table, PlantWindowSamples, testing::ValuesIn(kSampleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,6 +214,22 @@ TEST_F(PlantWindow, EventsCarryWhatTheOperatorDidAndSaw) {
         events << e.value(u"event").toString() + u':' + e.value(u"text").toString();
     EXPECT_EQ(events, (QStringList{QStringLiteral("error:") + seen, QStringLiteral("recording_started:blocked"),
                                    QStringLiteral("recording_stopped:blocked"), QStringLiteral("cleared:")}));
+}
+
+// Without TOPIC and CLIENTID the recorder names itself after the PC and its interface's port, so two recorders
+// on one PC neither share a topic nor take each other's session.
+TEST_F(PlantWindow, DefaultTopicNamesThePortsDevice) {
+    Subscriber sub(broker_->plain_port, QStringLiteral("zel08/+/status"), QStringLiteral("sub-default"));
+    ASSERT_TRUE(sub.wait_subscribed());
+    dir.write(QStringLiteral("zel08.ini"),
+              "[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(broker_->plain_port) +
+                  "\r\n[Ports]\r\nCOM1=" + dir.file(QStringLiteral("ttyZEL9")).toUtf8() + "\r\n");
+    TForm1& f = start_recorder();
+    ASSERT_TRUE(f.plant_link_);
+    ASSERT_TRUE(sub.wait([](const auto& all) {
+        return std::any_of(all.begin(), all.end(),
+                           [](const Received& r) { return r.topic.endsWith(QStringLiteral("-ttyZEL9/status")); });
+    })) << (sub.received().empty() ? std::string("nothing") : sub.received().front().topic.toStdString());
 }
 
 TEST_F(PlantWindow, WithoutHostNothingRuns) {
@@ -234,6 +281,11 @@ TEST_F(PlantWindow, KilledRecorderIsMarkedOfflineByTheWill) {
     ASSERT_TRUE(online);
     ASSERT_TRUE(sub.wait(status_is(false)));
     EXPECT_EQ(recorder.exitStatus(), QProcess::CrashExit);
+    // Whoever looks later still finds the bench offline: the will is retained.
+    Subscriber late(broker_->plain_port, prefix + QStringLiteral("/status"), QStringLiteral("sub-will-late"));
+    ASSERT_TRUE(late.wait([](const auto& all) { return !all.empty(); }));
+    EXPECT_TRUE(late.received().front().retained);
+    EXPECT_FALSE(QJsonDocument::fromJson(late.received().front().payload).object().value(u"online").toBool());
 }
 
 } // namespace
