@@ -154,14 +154,16 @@ wait
     std::unique_ptr<QProcess> process_;
 };
 
+enum class Premapped { Nothing, FirstAdapter, LeftoverSimulator };
+
 struct FirstStart {
     const char* name;
     int adapters;
-    bool premapped;    // zel08.ini maps COM1 to the first adapter's terminal itself
-    QString choice;    // the operator's pick among several, empty: cancelled
-    int mapped;        // index of the adapter COM1 must name afterwards, -1: none
-    const char* asked; // dialog mode the operator sees, empty: none
-    QStringList told;  // texts that dialog holds
+    Premapped premapped; // what zel08.ini maps COM1 to before the start
+    QString choice;      // the operator's pick among several, empty: cancelled
+    int mapped;          // index of the adapter COM1 must name afterwards, -1: none
+    const char* asked;   // dialog mode the operator sees, empty: none
+    QStringList told;    // texts that dialog holds
 };
 
 class LauncherFirstStart : public Launcher, public ::testing::WithParamInterface<FirstStart> {};
@@ -169,12 +171,14 @@ class LauncherFirstStart : public Launcher, public ::testing::WithParamInterface
 TEST_P(LauncherFirstStart, MapsTheAdapterAndStartsTheRecorder) {
     const FirstStart& c = GetParam();
     plug(c.adapters);
-    if (c.premapped) {
-        // A working directory made before, by hand: the launcher leaves it as it is.
+    const QByteArray leftover = home().toLocal8Bit() + "/zel08/sim.tty";
+    if (c.premapped != Premapped::Nothing) {
+        // A working directory made before, by hand.
         ASSERT_TRUE(QDir().mkpath(home() + "/zel08"));
         ASSERT_TRUE(QFile::copy(ZEL08_SOURCE_DIR "/examples/VX3K.VAL", home() + "/zel08/VX3K.VAL"));
-        ASSERT_TRUE(write_file(home() + "/zel08/zel08.ini", "[Parameter]\r\nIFNAME=VX3K\r\n[Ports]\r\nCOM1=" +
-                                                                ptys_[0]->path().toLocal8Bit() + "\r\n"));
+        const QByteArray device = c.premapped == Premapped::FirstAdapter ? ptys_[0]->path().toLocal8Bit() : leftover;
+        ASSERT_TRUE(write_file(home() + "/zel08/zel08.ini",
+                               "[Parameter]\r\nIFNAME=VX3K\r\n[Ports]\r\nCOM1=" + device + "\r\n"));
     }
     use_real_recorder(c.mapped >= 0);
     start({}, 1, c.choice);
@@ -186,10 +190,12 @@ TEST_P(LauncherFirstStart, MapsTheAdapterAndStartsTheRecorder) {
             if (i != c.mapped) {
                 EXPECT_TRUE(ptys_[std::size_t(i)]->take(0).isEmpty()) << "adapter " << i;
             }
-        const QByteArray want = c.premapped ? "COM1=" + ptys_[0]->path().toLocal8Bit() + "\r\n"
-                                            : "[Ports]\r\nCOM1=" + by_id().toLocal8Bit() + '/' +
-                                                  QByteArray(kAdapterNames[c.mapped]) + "\r\n";
+        const QByteArray want =
+            c.premapped == Premapped::FirstAdapter
+                ? "COM1=" + ptys_[0]->path().toLocal8Bit() + "\r\n"
+                : "[Ports]\r\nCOM1=" + by_id().toLocal8Bit() + '/' + QByteArray(kAdapterNames[c.mapped]) + "\r\n";
         EXPECT_TRUE(operator_ini().contains(want)) << operator_ini().toStdString();
+        EXPECT_FALSE(operator_ini().contains(leftover)) << operator_ini().toStdString();
     } else {
         ASSERT_TRUE(zel::test::pump_until([&] { return !stand_in_dir().isEmpty(); }, 15000));
         EXPECT_EQ(stand_in_dir(), QFileInfo(home() + "/zel08").canonicalFilePath());
@@ -208,25 +214,42 @@ TEST_P(LauncherFirstStart, MapsTheAdapterAndStartsTheRecorder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adapters, LauncherFirstStart,
-    ::testing::Values(
-        FirstStart{
-            "OneAdapterIsMappedAndTold", 1, false, {}, 0, "info", {kAdapterNames[0], "[Ports]", "COM1=", "RSTEST"}},
-        FirstStart{"SeveralLetTheOperatorChoose",
-                   3,
-                   false,
-                   kAdapterNames[1],
-                   1,
-                   "choose",
-                   {kAdapterNames[0], kAdapterNames[1], kAdapterNames[2]}},
-        FirstStart{"SeveralCancelledMapsNothing", 2, false, {}, -1, "choose", {"Kein Adapter gewählt", "[Ports]"}},
-        FirstStart{"NoneOffersTheDemoAndSaysHowToConnect",
-                   0,
-                   false,
-                   {},
-                   -1,
-                   "question",
-                   {"Kein USB-Seriell-Adapter", "[Ports]", "dialout", "RSTEST", "Demo starten"}},
-        FirstStart{"MappedPortAsksNothing", 2, true, {}, 0, "", {}}),
+    ::testing::Values(FirstStart{"OneAdapterIsMappedAndTold",
+                                 1,
+                                 Premapped::Nothing,
+                                 {},
+                                 0,
+                                 "info",
+                                 {kAdapterNames[0], "[Ports]", "COM1=", "RSTEST"}},
+                      FirstStart{"SeveralLetTheOperatorChoose",
+                                 3,
+                                 Premapped::Nothing,
+                                 kAdapterNames[1],
+                                 1,
+                                 "choose",
+                                 {kAdapterNames[0], kAdapterNames[1], kAdapterNames[2]}},
+                      FirstStart{"SeveralCancelledMapsNothing",
+                                 2,
+                                 Premapped::Nothing,
+                                 {},
+                                 -1,
+                                 "choose",
+                                 {"Kein Adapter gewählt", "[Ports]"}},
+                      FirstStart{"NoneOffersTheDemoAndSaysHowToConnect",
+                                 0,
+                                 Premapped::Nothing,
+                                 {},
+                                 -1,
+                                 "question",
+                                 {"Kein USB-Seriell-Adapter", "[Ports]", "dialout", "RSTEST", "Demo starten"}},
+                      FirstStart{"MappedPortAsksNothing", 2, Premapped::FirstAdapter, {}, 0, "", {}},
+                      FirstStart{"LeftoverSimulatorLineGivesWayToTheAdapter",
+                                 1,
+                                 Premapped::LeftoverSimulator,
+                                 {},
+                                 0,
+                                 "info",
+                                 {"Simulator einer früheren Demo", kAdapterNames[0]}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DemoStart {
