@@ -2,6 +2,7 @@
 # Builds and runs every test twice: a normal build (benchmarks compiled too) and a build with the address and
 # undefined-behaviour sanitizers, where any report fails the run. In both, the number tables run once more under
 # the German locale (decimal comma) that install-deps makes; a machine without it fails instead of skipping.
+# Last, the README's install recipes run as written (scripts/check-readme.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh" --tests
@@ -21,3 +22,6 @@ cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEL08_SANITIZE
     -DBUILD_TESTING=ON >/dev/null
 cmake --build "$here/build-asan" -j"$jobs"
 (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs")
+
+# The README's install recipes, as written, for both prefixes.
+"$here/scripts/check-readme.sh"

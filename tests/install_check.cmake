@@ -1,5 +1,6 @@
-# Installs the build into scratch prefixes, one with a blank in its path, and checks that the menu entry
-# starts the launcher installed there by its full path. Run by CTest with -DBUILD=<build dir> -DSCRATCH=<dir>.
+# Installs the build into scratch prefixes, one with a blank in its path, and checks that the menu entries
+# start the launcher installed there by its full path (the demo entry with --demo) and that what the launcher
+# needs is installed beside it. Run by CTest with -DBUILD=<build dir> -DSCRATCH=<dir>.
 foreach(prefix "${SCRATCH}/usr" "${SCRATCH}/my programs")
   file(REMOVE_RECURSE "${prefix}")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${prefix}" RESULT_VARIABLE rc
@@ -19,5 +20,14 @@ foreach(prefix "${SCRATCH}/usr" "${SCRATCH}/my programs")
   if(NOT exec STREQUAL expected)
     message(FATAL_ERROR "menu entry has '${exec}', expected '${expected}'")
   endif()
+  file(STRINGS "${prefix}/share/applications/zel08-demo.desktop" exec REGEX "^Exec=")
+  if(NOT exec STREQUAL "${expected} --demo")
+    message(FATAL_ERROR "demo entry has '${exec}', expected '${expected} --demo'")
+  endif()
+  foreach(needed bin/zel08-ask share/zel08/demo/zel08.ini share/zel08/demo/vmw.vmc share/zel08/examples/VX8K.VAL)
+    if(NOT EXISTS "${prefix}/${needed}")
+      message(FATAL_ERROR "the launcher needs ${prefix}/${needed}")
+    endif()
+  endforeach()
   file(REMOVE_RECURSE "${prefix}")
 endforeach()

@@ -347,7 +347,7 @@ void TForm1::FormCreate() {
     QDir::setCurrent(main_state.start_dir);
     const QString inspectors = resolve_path(QStringLiteral(".\\PRUEFER.TXT"));
     if (QFileInfo::exists(inspectors)) {
-        Combo1->addItems(read_text_lines(inspectors).value_or(QStringList()));
+        Combo1->addItems(read_text_lines(inspectors, TextDecoding::Utf8OrCp1252).value_or(QStringList()));
         Combo1->setCurrentIndex(-1);
     }
     // Centred on the screen at start.

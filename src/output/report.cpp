@@ -113,14 +113,6 @@ ReportLayout paint_report(QPainter& painter, const PageGeometry& g, const Report
     return layout;
 }
 
-QString chart_through_file(const QImage& chart, const QString& file, QImage& printed) {
-    if (!save_chart_bitmap(chart, file).isEmpty()) return cannot_create_text(absolute_name(file));
-    const QString error = read_bitmap(file, printed);
-    if (error == kInvalidBitmapText) return error;
-    if (!error.isEmpty()) return cannot_open_text(absolute_name(file));
-    return {};
-}
-
 QString print_report(QPrinter& printer, const ReportRequest& request) {
     ReportContent content;
     content.header = request.header;
@@ -133,9 +125,8 @@ QString print_report(QPrinter& printer, const ReportRequest& request) {
     if (logo_error == kInvalidBitmapText) return logo_error;
     if (!logo_error.isEmpty()) return cannot_open_text(absolute_name(request.files.logo));
     if (request.ask_comment) content.comment_lines = request.ask_comment();
-    const QString chart_error =
-        chart_through_file(request.chart ? request.chart() : QImage(), request.files.chart, content.chart);
-    if (!chart_error.isEmpty()) return chart_error;
+    // As a bitmap file holds it: without alpha.
+    if (request.chart) content.chart = request.chart().convertToFormat(QImage::Format_RGB32);
 
     printer.setDocName(content.header.title);
     const PageGeometry geometry = PageGeometry::of(printer);

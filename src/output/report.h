@@ -59,10 +59,10 @@ struct ReportLayout {
 // lines without it; the chart stretched to the page width.
 ReportLayout paint_report(QPainter& painter, const PageGeometry& page, const ReportContent& content);
 
-// The files printing reads and writes, relative to the working directory.
+// The files printing reads, relative to the working directory. The chart goes onto the page as it is: a
+// bitmap file in between would give the same page and leave a stray file in the working directory.
 struct ReportFiles {
     QString logo = QStringLiteral(".\\LOGO.BMP");
-    QString chart = QStringLiteral("tmp.bmp");
 };
 
 // The print job from the logo to the end of the page. ask_comment shows the text-input dialog and returns the
@@ -78,9 +78,6 @@ struct ReportRequest {
     std::function<QImage()> chart;
 };
 QString print_report(QPrinter& printer, const ReportRequest& request);
-
-// The chart written to file and read back, as it goes on the page; empty on success.
-QString chart_through_file(const QImage& chart, const QString& file, QImage& printed);
 
 // Where the system has no printer the report becomes a PDF file: A4, no margins, 300 dots per inch.
 std::unique_ptr<QPrinter> make_pdf_printer(const QString& file);

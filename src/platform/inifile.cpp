@@ -30,16 +30,16 @@ bool same(QStringView a, QStringView b) {
 
 } // namespace
 
-IniFile IniFile::load(const QString& path) {
+IniFile IniFile::load(const QString& path, TextDecoding decoding) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return parse(f.readAll());
+    return parse(f.readAll(), decoding);
 }
 
-IniFile IniFile::parse(QByteArrayView bytes) {
+IniFile IniFile::parse(QByteArrayView bytes, TextDecoding decoding) {
     IniFile ini;
     Section* current = nullptr;
-    for (const QString& raw : decode_lines(bytes)) {
+    for (const QString& raw : decode_lines(bytes, decoding)) {
         const QStringView line = QStringView(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u';')) continue;
         if (auto name = header_name(line)) {

@@ -1,5 +1,7 @@
 // Ini files read and written with the platform's private-profile rules.
 #pragma once
+#include "platform/textfile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,8 @@ public:
 
     IniFile() = default;
     // A missing or unreadable file gives an empty snapshot.
-    static IniFile load(const QString& path);
-    static IniFile parse(QByteArrayView bytes);
+    static IniFile load(const QString& path, TextDecoding decoding = TextDecoding::Cp1252);
+    static IniFile parse(QByteArrayView bytes, TextDecoding decoding = TextDecoding::Cp1252);
 
     std::optional<QString> value(QStringView section, QStringView key) const;
     QString string(QStringView section, QStringView key, const QString& def) const;

@@ -29,8 +29,22 @@ QByteArray encode_lines(const QStringList& lines) {
     return out;
 }
 
-QStringList decode_lines(QByteArrayView bytes) {
+QStringList decode_lines(QByteArrayView bytes, TextDecoding decoding) {
     QStringList lines;
+    if (decoding == TextDecoding::Utf8OrCp1252) {
+        // The whole file decides: a UTF-8 character may not be cut at a line.
+        const QString text = from_utf8_or_cp1252(bytes);
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf(u'\n', start);
+            const bool last = end < 0;
+            if (last) end = text.size();
+            qsizetype len = end - start;
+            if (!last && len > 0 && text[end - 1] == u'\r') --len;
+            lines.append(text.sliced(start, len));
+            start = end + 1;
+        }
+        return lines;
+    }
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -44,10 +58,10 @@ QStringList decode_lines(QByteArrayView bytes) {
     return lines;
 }
 
-std::optional<QStringList> read_text_lines(const QString& path) {
+std::optional<QStringList> read_text_lines(const QString& path, TextDecoding decoding) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decode_lines(f.readAll());
+    return decode_lines(f.readAll(), decoding);
 }
 
 QString cannot_create_text(const QString& file) {

@@ -8,13 +8,17 @@ namespace zel {
 
 // 8-bit text files: Windows-1252 with CR LF line ends, as the other tools at the bench expect.
 
+// How a file's bytes become text. Files a person edits by hand (the inspector list, the language files) may come
+// from a Linux editor in UTF-8; they are read as UTF-8 when marked so or valid UTF-8 with non-ASCII characters.
+enum class TextDecoding { Cp1252, Utf8OrCp1252 };
+
 // Joins lines with CR LF after each one.
 QByteArray encode_lines(const QStringList& lines);
 // Splits at LF, dropping one CR before it; a last line without line end counts.
-QStringList decode_lines(QByteArrayView bytes);
+QStringList decode_lines(QByteArrayView bytes, TextDecoding decoding = TextDecoding::Cp1252);
 
 // Reads a whole file; nullopt when it cannot be opened.
-std::optional<QStringList> read_text_lines(const QString& path);
+std::optional<QStringList> read_text_lines(const QString& path, TextDecoding decoding = TextDecoding::Cp1252);
 
 // Writes through a temporary file beside the target that replaces it only once every byte has reached the
 // disk; on any failure the old file keeps its bytes and the temporary file is removed. Returns an empty text

@@ -336,7 +336,7 @@ bool TStringLoader::Load() {
         const QString path = resolve_path(IniFileName);
         QFile file(path);
         if (file.exists() && !file.open(QIODevice::ReadOnly)) return false;
-        const IniFile ini = IniFile::parse(file.isOpen() ? file.readAll() : QByteArray());
+        const IniFile ini = IniFile::parse(file.isOpen() ? file.readAll() : QByteArray(), TextDecoding::Utf8OrCp1252);
         for (QObject* c : components()) {
             const QString name = c->objectName();
             auto apply_text = [&](const QString& key, const QString& current, auto&& set) {

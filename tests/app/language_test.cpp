@@ -25,6 +25,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace zel {
@@ -51,10 +52,13 @@ struct Recorder {
     test::FakeClock clock;
     std::unique_ptr<Zel08App> app;
 
-    explicit Recorder(int language, bool shipped_files = true) {
+    // prepare writes what the folder holds beyond the settings before the recorder starts.
+    explicit Recorder(int language, bool shipped_files = true,
+                      const std::function<void(test::ScratchDir&)>& prepare = {}) {
         if (shipped_files) copy_tree(kShipped, scratch.file(QStringLiteral("language")));
         scratch.write(QStringLiteral("zel08.ini"),
                       QStringLiteral("[Parameter]\r\nLANGUAGE=%1\r\n").arg(language).toLatin1());
+        if (prepare) prepare(scratch);
         app = std::make_unique<Zel08App>(Seams{prompts, clock, scratch.path()});
         form().Timer1->stop();
     }
@@ -161,6 +165,54 @@ TEST(Language, CheckBoxesFollowItemFour) {
     r.form().language_setup();
     EXPECT_EQ(r.checks(), numbered(QStringLiteral("Channel")));
 }
+
+// The inspector list and the language files are edited by hand, on Linux often in UTF-8: a byte-order mark or
+// valid UTF-8 with umlauts makes them UTF-8, anything else stays Windows-1252.
+struct HandEditedCase {
+    const char* name;
+    QByteArray inspectors;
+    QByteArray captions; // of the main window, English
+};
+void PrintTo(const HandEditedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandEditedFiles : public testing::TestWithParam<HandEditedCase> {};
+
+TEST_P(HandEditedFiles, ReadAsTheirEditorSavedThem) {
+    const HandEditedCase& c = GetParam();
+    Recorder r(1, true, [&](test::ScratchDir& dir) {
+        dir.write(QStringLiteral("PRUEFER.TXT"), c.inspectors);
+        dir.write(QStringLiteral("language/English/recmain1.ini"), c.captions);
+    });
+    const QStringList want = {QStringLiteral("Anna Müller"), QStringLiteral("Jörg Weiß")};
+    auto items = [&] {
+        QStringList out;
+        for (int i = 0; i < r.form().Combo1->count(); ++i)
+            out.append(r.form().Combo1->itemText(i));
+        return out;
+    };
+    EXPECT_EQ(items(), want) << "at start";
+    r.form().language_setup();
+    EXPECT_EQ(items(), want) << "after the language set-up";
+    const auto* label = r.form().findChild<QLabel*>(QStringLiteral("Label9"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Prüfer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, HandEditedFiles,
+                         testing::Values(HandEditedCase{"Utf8", "Anna M\xc3\xbcller\r\nJ\xc3\xb6rg Wei\xc3\x9f\r\n",
+                                                        "[Label9]\r\nCaption=Pr\xc3\xbc"
+                                                        "fer\r\n"},
+                                         HandEditedCase{"Utf8WithByteOrderMark",
+                                                        "\xef\xbb\xbf"
+                                                        "Anna M\xc3\xbcller\nJ\xc3\xb6rg Wei\xc3\x9f",
+                                                        "\xef\xbb\xbf[Label9]\nCaption=Pr\xc3\xbc"
+                                                        "fer\n"},
+                                         HandEditedCase{"Windows1252", "Anna M\xfcller\r\nJ\xf6rg Wei\xdf\r\n",
+                                                        "[Label9]\r\nCaption=Pr\xfc"
+                                                        "fer\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Language, InspectorListFoundWhateverItsCase) {
     for (int language : {0, 1}) {

@@ -7,9 +7,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -200,7 +202,42 @@ TEST_F(Report, PicturesAreStoredLossless) {
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("/DCTDecode")) << "no JPEG in the page";
-    EXPECT_TRUE(dir.exists("tmp.bmp")) << "the chart file stays";
+}
+
+// The chart goes onto the page without a file in between: the page is the one a bitmap file written and read back
+// gives, and the working directory keeps nothing of it, nor needs room for it.
+TEST_F(Report, ChartOnThePageAsItsBitmapFileWouldHoldIt) {
+    QImage chart(671, 391, QImage::Format_ARGB32);
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x)
+            chart.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QImage through_file;
+    ASSERT_EQ(save_chart_bitmap(chart, dir.file("via.bmp")), "");
+    ASSERT_EQ(read_bitmap(dir.file("via.bmp"), through_file), "");
+
+    auto page_with = [&](const QImage& picture) {
+        QImage page(2100, 2970, QImage::Format_RGB32); // A4 at ten dots a millimetre
+        page.setDotsPerMeterX(10000);
+        page.setDotsPerMeterY(10000);
+        page.fill(Qt::white);
+        ReportContent content;
+        content.chart = picture;
+        QPainter painter(&page);
+        paint_report(painter, PageGeometry::of(page), content);
+        return page;
+    };
+    auto printer = printer_200mm(dir.file("r.pdf"));
+    ReportRequest r = request(std::nullopt, "", "");
+    r.chart = [&] { return chart; };
+    ASSERT_EQ(print_report(*printer, r), "");
+    EXPECT_EQ(page_with(chart.convertToFormat(QImage::Format_RGB32)), page_with(through_file));
+    EXPECT_FALSE(dir.exists("tmp.bmp")) << "a chart file left behind";
+
+    // A folder where the file once went no longer stops printing.
+    QDir(dir.path()).mkdir("tmp.bmp");
+    auto again = printer_200mm(dir.file("r2.pdf"));
+    EXPECT_EQ(print_report(*again, request(std::nullopt, "", "")), "");
+    EXPECT_TRUE(QFileInfo(dir.file("tmp.bmp")).isDir());
 }
 
 struct FailureCase {
@@ -216,14 +253,11 @@ TEST_F(Report, FailuresLeaveNoPage) {
         {"NoLogo", [](auto& d) { QFile::remove(d.file("LOGO.BMP")); }, "r.pdf", cannot_open_text(dir.file("LOGO.BMP")),
          0},
         {"LogoNoBitmap", [](auto& d) { d.write("LOGO.BMP", "logo"); }, "r.pdf", kInvalidBitmapText, 0},
-        {"ChartFileUnwritable", [](auto& d) { QDir(d.path()).mkdir("tmp.bmp"); }, "r.pdf",
-         cannot_create_text(dir.file("tmp.bmp")), 1},
         {"PdfFolderMissing", [](auto&) {}, "missing/r.pdf", cannot_create_text(dir.file("missing/r.pdf")), 1},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        QDir(dir.path()).rmdir("tmp.bmp");
         c.arrange(dir);
         asked = 0;
         auto printer = printer_200mm(dir.file(c.pdf));
