@@ -148,16 +148,13 @@ bool Recorder::on_timer() {
         }
 
         ++s.axis_label_counter;
-        // A label stands from axis_x - 5 on; on a fresh chart with many channels it falls due before it fits,
-        // and then waits for the first slot where it does, as a time label waits for its minute to change.
-        const bool fits = s.axis_x - 6 + 1 >= 0;
         if (set.val_to_show >= 0) {
-            if (fits && s.axis_label_counter > s.axis_label_spacing) {
+            if (s.axis_label_counter > s.axis_label_spacing) {
                 s.axis_label_counter = 0;
                 label = QString::number(s.sample_number).left(5);
                 draw_label();
             }
-        } else if (fits && s.axis_label_counter > s.axis_label_spacing) {
+        } else if (s.axis_label_counter > s.axis_label_spacing) {
             if (label.isEmpty()) label = time_text_short(c_.clock.now());
             if (label != s.last_axis_label) {
                 s.axis_label_counter = 0;

@@ -1,7 +1,6 @@
 // The sampling cycle and the recording files, driven tick by tick without the main window.
 #include "acquisition/recorder.h"
 #include "chart/chart.h"
-#include "chart/drawing.h"
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
@@ -145,47 +144,12 @@ TEST_P(AxisLabels, AreDrawnWhenASlotIsDueAndTheMinuteChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Slots, AxisLabels,
     testing::Values(LabelCase{"one_channel_every_24_ticks", 1, 1, {24, 48}},
-                    // Due at tick 3, the first label waits until it fits: axis_x 5.
-                    LabelCase{"eight_channels_every_3_ticks",
-                              8,
-                              1,
-                              {6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48, 51, 54, 57, 60}},
-                    LabelCase{
-                        "five_channels_first_when_it_fits", 5, 1, {6, 10, 15, 20, 25, 30, 34, 39, 44, 49, 54, 58}},
-                    LabelCase{"four_channels_fit_when_due", 4, 1, {6, 12, 18, 24, 30, 36, 42, 48, 54, 60}},
-                    LabelCase{"same_minute_waits_for_the_next_one", 8, 20, {6, 20, 40, 60}},
+                    LabelCase{"eight_channels_every_3_ticks", 8, 1, {3,  6,  9,  12, 15, 18, 21, 24, 27, 30,
+                                                                     33, 36, 39, 42, 45, 48, 51, 54, 57, 60}},
+                    LabelCase{"five_channels_every_5_ticks", 5, 1, {5, 10, 15, 20, 24, 29, 34, 39, 44, 48, 53, 58}},
+                    LabelCase{"same_minute_waits_for_the_next_one", 8, 20, {3, 20, 40, 60}},
                     LabelCase{"clock_standing_still_draws_once", 1, 0, {24}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// No label of a fresh chart is cut at its left edge, however many channels make the first one fall due early:
-// it shows as many inked columns as the same label drawn where there is room.
-TEST_F(RecorderTest, FirstLabelStandsWhollyOnTheChart) {
-    view.n = 8;
-    rec.start(fields(QString()));
-    while (state.last_axis_label.isEmpty() && state.axis_x < 20) {
-        clock.time = clock.time.addSecs(60);
-        rec.on_timer();
-    }
-    ASSERT_FALSE(state.last_axis_label.isEmpty()) << "no label drawn";
-    QImage room(bitmap.size(), QImage::Format_RGB32);
-    room.fill(Qt::white);
-    Canvas canvas(room);
-    draw_vertical_text(canvas, 100, 389, 0, state.last_axis_label);
-    // Labels rise from the bottom line; the curve runs well above that band.
-    auto inked_columns = [](const QImage& image, int from, int to) {
-        int n = 0;
-        for (int col = from; col <= to; ++col) {
-            bool ink = false;
-            for (int row = 340; row < 391; ++row)
-                ink = ink || image.pixel(col, row) != kWhite;
-            n += ink;
-        }
-        return n;
-    };
-    const int whole = inked_columns(room, 90, 130);
-    EXPECT_GT(whole, 5);
-    EXPECT_EQ(inked_columns(bitmap, 0, 30), whole);
-}
 
 TEST_F(RecorderTest, SampleNumberLabelRisesFromTheBottomLineBesideItsColumn) {
     settings.val_to_show = 0;
