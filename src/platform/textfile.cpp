@@ -2,6 +2,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +45,10 @@ QStringList decode_lines(QByteArrayView bytes) {
     return lines;
 }
 
-std::optional<QStringList> read_text_lines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decode_lines(f.readAll());
+std::optional<QStringList> read_text_lines(const QString& path, qint64 max_bytes) {
+    const auto bytes = read_file_bytes(path, max_bytes);
+    if (!bytes) return std::nullopt;
+    return decode_lines(*bytes);
 }
 
 QString cannot_create_text(const QString& file) {
@@ -71,6 +72,8 @@ static QString write_error_reason(int error) {
         return QStringLiteral("Ein-/Ausgabefehler");
     case EPIPE:
         return QStringLiteral("Kein Leser am anderen Ende");
+    case ENOENT: // the open file lost its name: its folder was removed or the share taken away
+        return QStringLiteral("Datei ist nicht mehr vorhanden");
     case ENOSPC:
 #endif
     case 0: // a write cut short without a reason: the disk took no more

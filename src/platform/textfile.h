@@ -1,5 +1,7 @@
 // 8-bit text files with CR LF line ends and the safe replacement of a file.
 #pragma once
+#include "platform/file_reader.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,8 +15,8 @@ QByteArray encode_lines(const QStringList& lines);
 // Splits at LF, dropping one CR before it; a last line without line end counts.
 QStringList decode_lines(QByteArrayView bytes);
 
-// Reads a whole file; nullopt when it cannot be opened.
-std::optional<QStringList> read_text_lines(const QString& path);
+// Reads a whole regular file of at most max_bytes; nullopt when it cannot be read as one.
+std::optional<QStringList> read_text_lines(const QString& path, qint64 max_bytes = ReadLimits::list_bytes);
 
 // Writes through a temporary file beside the target that replaces it only once every byte has reached the
 // disk; on any failure the old file keeps its bytes and the temporary file is removed. Returns an empty text
