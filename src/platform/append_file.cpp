@@ -22,16 +22,17 @@ AppendFile::~AppendFile() {
 
 namespace {
 
-// Whether the file's last byte is a line end; a file that cannot be read there counts as ending at one, so
-// nothing is added to it on a guess.
-bool ends_mid_line(int fd, off_t size) {
-    if (size == 0) return false;
+// What a file needs so that the next line starts on a line of its own: nothing when it is empty or ends at a
+// line end, LF after a lone CR, else CR LF. A file that cannot be read there gets nothing added on a guess.
+QByteArray line_end_needed(int fd, off_t size) {
+    if (size == 0) return {};
     char last = '\n';
     ssize_t n = 0;
     do {
         n = ::pread(fd, &last, 1, size - 1);
     } while (n < 0 && errno == EINTR);
-    return n == 1 && last != '\n';
+    if (n != 1 || last == '\n') return {};
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 } // namespace
@@ -61,8 +62,8 @@ QString AppendFile::open(const QString& path) {
     fd_ = fd;
     // The bytes before are not ours to judge (someone else's last line, a file a link points to): they all
     // stay, and our lines start on a line of their own.
-    if (readable && ends_mid_line(fd, st.st_size)) {
-        const QString error = write("\r\n");
+    if (const QByteArray end = readable ? line_end_needed(fd, st.st_size) : QByteArray(); !end.isEmpty()) {
+        const QString error = write(end);
         if (!error.isEmpty()) close();
         return error;
     }
