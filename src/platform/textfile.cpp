@@ -55,6 +55,14 @@ QString cannot_create_text(const QString& file) {
     return QStringLiteral("Kann Datei %1 nicht erstellen").arg(file);
 }
 
+QString access_denied_text(const QString& file) {
+    return QStringLiteral("Dateizugriff verweigert\n%1").arg(file);
+}
+
+QString invalid_name_text(const QString& file) {
+    return QStringLiteral("Ungültiger Dateiname\n%1").arg(file);
+}
+
 QString cannot_open_text(const QString& file) {
     return QStringLiteral("Kann Datei %1 nicht öffnen").arg(file);
 }
@@ -100,11 +108,11 @@ QString file_error_text(int error, const QString& path) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-        return QStringLiteral("Dateizugriff verweigert");
+        return access_denied_text(path);
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-        return QStringLiteral("Ungültiger Dateiname");
+        return invalid_name_text(path);
     default:
         return cannot_create_text(path);
     }

@@ -612,8 +612,9 @@ TEST_F(RecorderTest, FileThatCannotBeCreatedStopsTheStartAtThatChannel) {
         const char* folder;
         const char* error;
     };
-    const Case cases[] = {{"missing folder", "gone\\", "Ungültiger Dateiname"},
-                          {"read-only folder", "ro\\", "Dateizugriff verweigert"}};
+    // The text names the file on a line below, as every other file error does.
+    const Case cases[] = {{"missing folder", "gone\\", "Ungültiger Dateiname\ngone/A1.asc"},
+                          {"read-only folder", "ro\\", "Dateizugriff verweigert\nro/A1.asc"}};
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
     QDir(dir.path()).mkdir(QStringLiteral("ro"));
     QFile::setPermissions(dir.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
