@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 
+#include "support/hostile_files.h"
 #include "support/write_faults.h"
 
 #include <QDir>
@@ -160,6 +161,27 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
         QStringList after = names_in(dir);
         after.removeAll(QStringLiteral("x.txt.d"));
         EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+// A pipe, a device or a folder where a saved file goes, directly or behind a link, stays what it is: replacing
+// the target of a link to /dev/zero would turn the system's device into a file.
+TEST(TextFile, AtomicWriteReplacesOnlyRegularFiles) {
+    for (const test::Hostile kind : {test::Hostile::Fifo, test::Hostile::EndlessDev, test::Hostile::Directory}) {
+        for (const bool through_link : {false, true}) {
+            test::ScratchDir dir;
+            const QString planted = dir.file(QStringLiteral("planted"));
+            ASSERT_TRUE(test::plant(kind, planted));
+            const QString path = through_link ? dir.file(QStringLiteral("vmw.vmc")) : planted;
+            if (through_link) {
+                ASSERT_TRUE(QFile::link(planted, path));
+            }
+            const int code =
+                test::run_bounded([&] { return write_file_atomic(path, "new") == access_denied_text(path) ? 0 : 1; });
+            EXPECT_EQ(code, 0) << test::hostile_name(kind) << (through_link ? " behind a link" : "");
+            EXPECT_TRUE(test::still_planted(kind, path))
+                << test::hostile_name(kind) << (through_link ? " behind a link" : "");
+        }
     }
 }
 
