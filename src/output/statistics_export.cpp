@@ -139,7 +139,7 @@ QString export_number(double value) {
 }
 
 QString export_field(const QString& text) {
-    return pad_right(text.left(kExportNameWidth), kExportNameWidth);
+    return pad_right(single_line_text(text).left(kExportNameWidth), kExportNameWidth);
 }
 
 QString export_stamp(const QDateTime& now) {
@@ -202,8 +202,8 @@ bool export_tick_due(ExportState& state, int export_period) {
 }
 
 QString run_export(ExportState& state, const ExportInput& input, const Clock& clock) {
-    state.inspector_copy = (input.inspector + QString(23, u' ')).left(kExportNameWidth);
-    state.batch_copy = input.batch.left(5);
+    state.inspector_copy = (single_line_text(input.inspector) + QString(23, u' ')).left(kExportNameWidth);
+    state.batch_copy = single_line_text(input.batch).left(5);
     ExportPair files;
     QString error = create_export_files(state, clock.now(), files);
     if (error.isEmpty()) error = write_npa_file(state, files, input.characteristic_count, clock);

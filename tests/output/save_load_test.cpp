@@ -76,6 +76,9 @@ TEST(CommentLines, PreparedFromTheFieldsAndTheLoadedFlag) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(prepare_comment_lines(k.current, k.loaded, "Anna", "B7"), k.expected);
     }
+    // A line break from a field never makes a line of its own: the loader would take it for a comment line.
+    EXPECT_EQ(prepare_comment_lines({"note"}, true, "An\nna", "B\r7"),
+              (QStringList{"Prüfer: An na", "Charge: B 7", "note"}));
 }
 
 struct TextCase {
