@@ -78,7 +78,16 @@ TEST(ProcessSignals, TerminationSignalsArriveFromTheEventLoop) {
         {
             TerminationSignals watch;
             QObject::connect(&watch, &TerminationSignals::received, [&](int s) { received.push_back(s); });
+            struct sigaction installed {};
+            sigaction(signal, nullptr, &installed);
+            // A write or wait of the GUI thread interrupted by the signal goes on instead of failing.
+            EXPECT_TRUE(installed.sa_flags & SA_RESTART) << signal;
             ASSERT_EQ(::raise(signal), 0);
+            // Already at its default while the watcher lives: a second signal ends a recorder that no longer
+            // answers, instead of landing in the pipe of a stuck event loop.
+            struct sigaction after_first {};
+            sigaction(signal, nullptr, &after_first);
+            EXPECT_EQ(after_first.sa_handler, SIG_DFL) << signal;
             EXPECT_TRUE(received.empty()) << signal; // nothing ran inside the handler
             QElapsedTimer guard;
             guard.start();
