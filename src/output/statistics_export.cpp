@@ -92,7 +92,7 @@ QString create_export_files(ExportState& state, const QDateTime& now, ExportPair
         const QString name = time_code(now.addSecs(k));
         const QString npa = prefix + name + QStringLiteral(".NPA");
         const QString trf = prefix + name + QStringLiteral(".TRF");
-        if (taken(npa) || taken(trf)) continue;
+        // No look before: the exclusive create is the check, so a name that appears meanwhile is never opened.
         int error = 0;
         if (!create_new(files.npa, npa, error)) {
             if (error == EEXIST) continue;
