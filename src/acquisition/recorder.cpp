@@ -119,6 +119,7 @@ bool Recorder::on_timer() {
                     // A tick reaches every file or none: the files stay aligned line by line.
                     for (int d = 1; d < c; ++d)
                         if (written[d]) files.take_back(d);
+                    files.fail_all();
                     s.write_failed = true;
                     finish(false);
                     report(error);

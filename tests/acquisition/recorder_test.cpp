@@ -570,7 +570,7 @@ TEST_F(RecorderTest, RemovedFolderStopsTheRecordingWithTheWriteError) {
 TEST_F(RecorderTest, FailedTickLeavesAllChannelFilesAligned) {
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
     settings.decimals = 2;
-    settings.val_to_show = -1;
+    settings.val_to_show = 1; // the stop's trailer lines would go to the channels that took the tick
     view.n = 4;
     // Channel 3's file starts longer, so the limit falls inside its line of the second tick, after 1 and 2 took it.
     dir.write(QStringLiteral("L3.asc"), "x\r\n");
@@ -587,6 +587,9 @@ TEST_F(RecorderTest, FailedTickLeavesAllChannelFilesAligned) {
         int failures = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 64;
         if (!rec.on_timer()) failures |= 1;
         if (rec.on_timer()) failures |= 2;
+        // The disk has room again by the time the operator stops: still no file gets a line the others lack.
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) failures |= 64;
         rec.stop();
         return failures;
     });
