@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,31 @@ TEST(ProcessSignals, TerminationSignalsArriveFromTheEventLoop) {
         sigaction(signal, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
     }
+}
+
+// The last resort of an ending that something holds up: the process ends on its own with a line on standard
+// error. In a child that then waits for good, as a GUI thread stuck in a write would.
+TEST(ProcessSignals, EndingThatHangsEndsTheProcessAnyway) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        end_process_within(1);
+        end_process_within(30); // armed once: a later call does not put the end off
+        for (;;)
+            pause();
+    }
+    ::close(err[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    char text[256] = {};
+    const ssize_t n = ::read(err[0], text, sizeof text - 1);
+    ::close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(std::string(text), "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n");
 }
 
 } // namespace
