@@ -21,6 +21,11 @@ public:
     bool failed(int channel) const { return failed_[channel]; }
     QString write_lines(int channel, const QStringList& lines);
     QString write_line(int channel, const QString& line) { return write_lines(channel, {line}); }
+    // Takes the channel's last line block back off its file, so a tick that failed on one channel leaves no
+    // line on the others.
+    void take_back(int channel) { files_[channel].take_back_last_write(); }
+    // After a failed tick no file takes another line, the trailer lines of the stop included: they stay aligned.
+    void fail_all() { failed_.fill(true); }
     QString close(int channel);
 
 private:

@@ -57,7 +57,7 @@ void TForm1::language_setup() {
         }
         const QString inspectors = resolve_path(QStringLiteral("pruefer.txt"));
         if (QFileInfo(inspectors).isFile()) {
-            if (const auto names = read_text_lines(inspectors, TextDecoding::Utf8OrCp1252)) {
+            if (const auto names = read_text_lines(inspectors, ReadLimits::list_bytes, TextDecoding::Utf8OrCp1252)) {
                 Combo1->clear();
                 Combo1->addItems(*names);
                 Combo1->setCurrentIndex(0);

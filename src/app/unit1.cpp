@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/process_signals.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 #include "ui/strload.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cstdio>
 
 namespace zel {
 namespace {
@@ -44,6 +46,8 @@ constexpr int kClientWidth = 785;
 constexpr int kClientHeight = 527;
 // interval x 100 ms must stay a valid timer period.
 constexpr int kMaxInterval = INT_MAX / 100;
+// A signal ends the recorder within this, whatever holds the ending up.
+constexpr int kSignalEndSeconds = 4;
 
 const QStringList kGermanCaptions = {QStringLiteral("Kanäle"),          QStringLiteral("Auswahl Interface"),
                                      QStringLiteral("Skalierung"),      QStringLiteral("Interval"),
@@ -58,6 +62,21 @@ const QColor kDesignColours[kChannels] = {
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
+}
+
+} // namespace
+
+namespace {
+
+// A pasted spreadsheet cell or a typed control character turns into blanks at once, so the field shows what the
+// files will get.
+void keep_single_line(QLineEdit* field) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        if (!has_line_controls(text)) return;
+        const int cursor = field->cursorPosition();
+        field->setText(single_line_text(text));
+        field->setCursorPosition(cursor);
+    });
 }
 
 } // namespace
@@ -178,6 +197,8 @@ void TForm1::build_controls() {
     Edit2 = named(new QLineEdit(central), "Edit2");
     Edit2->setGeometry(262, 433, 110, 21);
     Edit2->installEventFilter(this);
+    for (QLineEdit* field : {Combo1->lineEdit(), Edit1, Edit2})
+        keep_single_line(field);
     cb1 = named(new QCheckBox(QStringLiteral("Export => PRQ17 alle"), central), "cb1");
     cb1->setGeometry(167, 460, 137, 17);
     Edit4 = named(new QLineEdit(QStringLiteral("1"), central), "Edit4");
@@ -306,6 +327,12 @@ void TForm1::show_display_text(int channel, const QString& text) {
 bool TForm1::report_error(const QString& error) {
     if (error.isEmpty()) return false;
     plant_event(QStringLiteral("error"), error);
+    if (ending_on_signal_) {
+        const QByteArray line = QByteArrayLiteral("zel08: ") + error.toLocal8Bit().replace('\n', ": ") + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return true;
+    }
     seams_.prompts.message(this, windowTitle(), error);
     return true;
 }
@@ -347,7 +374,8 @@ void TForm1::FormCreate() {
     QDir::setCurrent(main_state.start_dir);
     const QString inspectors = resolve_path(QStringLiteral(".\\PRUEFER.TXT"));
     if (QFileInfo::exists(inspectors)) {
-        Combo1->addItems(read_text_lines(inspectors, TextDecoding::Utf8OrCp1252).value_or(QStringList()));
+        Combo1->addItems(
+            read_text_lines(inspectors, ReadLimits::list_bytes, TextDecoding::Utf8OrCp1252).value_or(QStringList()));
         Combo1->setCurrentIndex(-1);
     }
     // Centred on the screen at start.
@@ -375,6 +403,8 @@ void TForm1::save_config() {
     const StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
     const QString error = write_state_file(v);
     // A full disk or a read-only directory must not cost the operator's settings unnoticed.
+    if (error.isEmpty() || error == state_error_shown_) return;
+    state_error_shown_ = error;
     report_error(error);
 }
 
@@ -396,6 +426,13 @@ void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     if (!no_save_marker_exists()) save_config();
+}
+
+void TForm1::end_on_signal() {
+    ending_on_signal_ = true;
+    end_process_within(kSignalEndSeconds);
+    if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
@@ -24,26 +22,17 @@ AppendFile::~AppendFile() {
 
 namespace {
 
-// A torn line is at most one of our lines long; a file that shows no line end in this stretch before its
-// end is not one of ours torn, and keeps its bytes.
-constexpr off_t kLongestTornTail = 64 * 1024;
-
-// Where the file should end so that it ends at a line end: its size when it does already, else just after
-// its last LF, or -1 when no line end lies within reach. A file without any line end never came from us (our
-// files start with a whole header line), so it keeps its bytes too.
-off_t whole_lines_end(int fd, off_t size) {
-    if (size == 0) return 0;
-    char block[4096];
-    off_t end = size;
-    while (end > 0 && size - end < kLongestTornTail) {
-        const off_t start = std::max<off_t>(0, end - off_t(sizeof block));
-        const ssize_t n = ::pread(fd, block, size_t(end - start), start);
-        if (n != end - start) return size; // unreadable: leave it as it is
-        for (ssize_t i = n - 1; i >= 0; --i)
-            if (block[i] == '\n') return start + i + 1;
-        end = start;
-    }
-    return -1;
+// What a file needs so that the next line starts on a line of its own: nothing when it is empty or ends at a
+// line end, LF after a lone CR, else CR LF. A file that cannot be read there gets nothing added on a guess.
+QByteArray line_end_needed(int fd, off_t size) {
+    if (size == 0) return {};
+    char last = '\n';
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, &last, 1, size - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1 || last == '\n') return {};
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 } // namespace
@@ -70,21 +59,14 @@ QString AppendFile::open(const QString& path) {
         return cannot_open_text(path);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (readable) {
-        const off_t end = whole_lines_end(fd, st.st_size);
-        if (end >= 0 && end < st.st_size && ::ftruncate(fd, end) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return write_error_text(error, path);
-        }
-        fd_ = fd;
-        if (end >= 0) return {};
-        // Foreign bytes stay; our lines start on a line of their own.
-        const QString error = write("\r\n");
+    fd_ = fd;
+    // The bytes before are not ours to judge (someone else's last line, a file a link points to): they all
+    // stay, and our lines start on a line of their own.
+    if (const QByteArray end = readable ? line_end_needed(fd, st.st_size) : QByteArray(); !end.isEmpty()) {
+        const QString error = write(end);
         if (!error.isEmpty()) close();
         return error;
     }
-    fd_ = fd;
     return {};
 }
 
@@ -94,20 +76,37 @@ bool AppendFile::is_open() const {
 
 QString AppendFile::write(const QByteArray& bytes) {
     if (fd_ < 0) return {};
+    last_start_ = -1;
     struct stat st {};
-    const off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    const bool known = ::fstat(fd_, &st) == 0;
+    // A file whose name is gone (its folder removed, the share taken away) takes the data into nothing that
+    // anyone can open again.
+    if (known && st.st_nlink == 0) return write_error_text(ENOENT, path_);
+    const off_t before = known ? st.st_size : -1;
     qsizetype written = 0;
     const int error = write_all(fd_, bytes, written);
-    if (error == 0) return {};
-    // What got out is taken back: the file ends where it ended before, at a line end.
-    if (written > 0 && before >= 0) {
-        while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
-        }
+    if (error == 0) {
+        last_start_ = before;
+        return {};
     }
+    // What got out is taken back: the file ends where it ended before, at a line end.
+    if (written > 0 && before >= 0) truncate_to(before);
     return write_error_text(error, path_);
 }
 
+void AppendFile::truncate_to(qint64 size) {
+    while (::ftruncate(fd_, off_t(size)) != 0 && errno == EINTR) {
+    }
+}
+
+void AppendFile::take_back_last_write() {
+    if (fd_ < 0 || last_start_ < 0) return;
+    truncate_to(last_start_);
+    last_start_ = -1;
+}
+
 QString AppendFile::close() {
+    last_start_ = -1;
     if (fd_ < 0) return {};
     const int closed = ::close(fd_);
     const int error = errno;
@@ -136,9 +135,19 @@ bool AppendFile::is_open() const {
 QString AppendFile::write(const QByteArray& bytes) {
     if (!file_) return {};
     const qint64 before = file_->size();
-    if (file_->write(bytes) == bytes.size()) return {};
+    last_start_ = -1;
+    if (file_->write(bytes) == bytes.size()) {
+        last_start_ = before;
+        return {};
+    }
     file_->resize(before);
     return write_error_text(0, path_);
+}
+
+void AppendFile::take_back_last_write() {
+    if (!file_ || last_start_ < 0) return;
+    file_->resize(last_start_);
+    last_start_ = -1;
 }
 
 QString AppendFile::close() {

@@ -37,11 +37,25 @@ void set_action(int signal, void (*handler)(int), int flags) {
     ::sigaction(signal, &action, nullptr);
 }
 
+extern "C" void on_ending_overdue(int) {
+    static const char kText[] = "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(1);
+}
+
 } // namespace
 
 void ignore_write_signals() {
     set_action(SIGPIPE, SIG_IGN, 0);
     set_action(SIGXFSZ, SIG_IGN, 0);
+}
+
+void end_process_within(int seconds) {
+    static bool armed = false;
+    if (armed) return;
+    armed = true;
+    set_action(SIGALRM, on_ending_overdue, 0);
+    ::alarm(static_cast<unsigned>(seconds));
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
@@ -74,6 +88,7 @@ void TerminationSignals::drain() {
 #else
 
 void ignore_write_signals() {}
+void end_process_within(int) {}
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 TerminationSignals::~TerminationSignals() = default;

@@ -2,6 +2,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,14 +59,22 @@ QStringList decode_lines(QByteArrayView bytes, TextDecoding decoding) {
     return lines;
 }
 
-std::optional<QStringList> read_text_lines(const QString& path, TextDecoding decoding) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decode_lines(f.readAll(), decoding);
+std::optional<QStringList> read_text_lines(const QString& path, qint64 max_bytes, TextDecoding decoding) {
+    const auto bytes = read_file_bytes(path, max_bytes);
+    if (!bytes) return std::nullopt;
+    return decode_lines(*bytes, decoding);
 }
 
 QString cannot_create_text(const QString& file) {
     return QStringLiteral("Kann Datei %1 nicht erstellen").arg(file);
+}
+
+QString access_denied_text(const QString& file) {
+    return QStringLiteral("Dateizugriff verweigert\n%1").arg(file);
+}
+
+QString invalid_name_text(const QString& file) {
+    return QStringLiteral("Ungültiger Dateiname\n%1").arg(file);
 }
 
 QString cannot_open_text(const QString& file) {
@@ -85,6 +94,8 @@ static QString write_error_reason(int error) {
         return QStringLiteral("Ein-/Ausgabefehler");
     case EPIPE:
         return QStringLiteral("Kein Leser am anderen Ende");
+    case ENOENT: // the open file lost its name: its folder was removed or the share taken away
+        return QStringLiteral("Datei ist nicht mehr vorhanden");
     case ENOSPC:
 #endif
     case 0: // a write cut short without a reason: the disk took no more
@@ -111,11 +122,11 @@ QString file_error_text(int error, const QString& path) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-        return QStringLiteral("Dateizugriff verweigert");
+        return access_denied_text(path);
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-        return QStringLiteral("Ungültiger Dateiname");
+        return invalid_name_text(path);
     default:
         return cannot_create_text(path);
     }
@@ -194,9 +205,11 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QByteArray native = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(native.constData(), &old) == 0;
+    // Only a regular file is replaced: a link to a device or a pipe (/dev/zero in place of a settings file) must
+    // not turn the device itself into a file.
+    if (replacing && !S_ISREG(old.st_mode)) return access_denied_text(path);
     // Replacing a file the user may not write would silently undo its protection.
-    if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0)
-        return file_error_text(errno, path);
+    if (replacing && ::access(native.constData(), W_OK) != 0) return file_error_text(errno, path);
 
     // What a save killed before its rename left behind goes with the next save of the same file.
     remove_temp_leftovers(path);

@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExportFiles, BothFilesTakeTheFirstTimeCodeFreeForBoth) {
     state.export_directory.clear();
     // Taken: this second's NPA name, the next second's TRF name, and a dangling link at this second's TRF
-    // name, as if a file appeared between the check and the creation.
+    // name. Only the exclusive create tells them taken, as it must for a name that appears at any moment: none
+    // is opened, written or followed.
     const QString next = time_code(clock.time.addSecs(1));
     const QString after = time_code(clock.time.addSecs(2));
     ASSERT_NE(next, kCode);
@@ -249,7 +250,8 @@ TEST_F(ExportFiles, BothFilesTakeTheFirstTimeCodeFreeForBoth) {
 TEST_F(ExportFiles, MissingDirectoryIsAnInvalidNameThatNamesTheFolder) {
     state.export_directory = QStringLiteral("nowhere\\");
     EXPECT_EQ(run_export(state, in, clock),
-              QStringLiteral("Ungültiger Dateiname\n\nExportverzeichnis: ") + dir.path() + "/nowhere/");
+              QStringLiteral("Ungültiger Dateiname\nnowhere/") + kCode + ".NPA\n\nExportverzeichnis: " + dir.path() +
+                  "/nowhere/");
     EXPECT_EQ(state.export_count, 0);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_FALSE(dir.exists("nowhere"));
@@ -317,7 +319,8 @@ TEST_F(ExportFiles, ReadOnlyDirectoryIsAccessDenied) {
         },
         [&] { return run_export(state, in, clock); });
     chmod(QFile::encodeName(dir.file("ro")).constData(), 0755);
-    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert\n\nExportverzeichnis: ") + dir.path() + "/ro/");
+    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert\nro/") + kCode + ".NPA\n\nExportverzeichnis: " +
+                         dir.path() + "/ro/");
     EXPECT_TRUE(files(QStringLiteral("ro")).isEmpty());
 }
 
@@ -489,7 +492,8 @@ TEST_F(ExportWindow, FailureShowsTheErrorAndTheTickGoesOn) {
     ASSERT_EQ(prompts.records.size(), 1u);
     EXPECT_EQ(prompts.records[0].kind, QStringLiteral("message"));
     EXPECT_EQ(prompts.records[0].text,
-              QStringLiteral("Ungültiger Dateiname\n\nExportverzeichnis: ") + dir.path() + "/missing/");
+              QStringLiteral("Ungültiger Dateiname\nmissing/") + kCode + ".NPA\n\nExportverzeichnis: " + dir.path() +
+                  "/missing/");
     EXPECT_EQ(f.Label18->text(), QStringLiteral("-"));
     EXPECT_EQ(f.export_state.export_count, 0);
     EXPECT_EQ(f.export_state.minute_counter, 0);
