@@ -2,7 +2,8 @@
 # What recording costs next to the protocol's own work. Records 8 channels at 0.1 s against the interface simulator
 # under Xvfb and prints the recorder's CPU time (all its threads, % of one core over the window), its main thread's
 # wake-ups a second, its peak RSS and the request cycles a second: once as a plain desktop runs it, once with the
-# accessibility bus and its registry up and Qt's accessibility on (as under a screen reader). Then runs the bare
+# accessibility bus and its registry up, Qt's accessibility on and a listener for text changes registered (as a
+# screen reader does; bench/a11y_listener counts what it is told). Then runs the bare
 # request/reply loop (bench/protocol_floor) against the same simulator at the same cycle rate and prints
 # recorder / floor for both.
 # The machine's load average is printed with it: other work on the cores shows in every figure.
@@ -43,7 +44,15 @@ run() {
     start_recorder
     [ "$record" = 1 ] && click_record
     sleep "${WARMUP:-1}"
-    [ "$a11y" = 1 ] && apps=$(a11y_apps)
+    local listening=""
+    if [ "$a11y" = 1 ]; then
+        apps=$(a11y_apps)
+        if [ -x "$listener" ]; then
+            env "${a11y_env[@]}" "$listener" "$seconds" >"$work/listener.txt" 2>&1 &
+            listening=$!
+            sleep 0.5 # registered before the window opens
+        fi
+    fi
 
     local c0 w0 r0 t0 c1 w1 r1 t1 hwm cpu wakeups
     c0=$(cpu_ns)
@@ -56,6 +65,7 @@ run() {
     r1=$(requests)
     t1=$(now_ns)
     hwm=$(hwm_kb)
+    [ -n "$listening" ] && { wait "$listening" || true; }
 
     [ "$record" = 1 ] && click_record # stop: the files get closed
     sleep 0.5
@@ -71,6 +81,11 @@ run() {
         "$mode" "$label" "$seconds" "$cpu" "$wakeups" "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')" "$rate"
     if [ "$a11y" = 1 ]; then
         echo "  applications on the accessibility bus: $apps (the recorder is one once Qt's bridge is up)"
+        if [ -n "$listening" ]; then
+            echo "  $(cat "$work/listener.txt")"
+        else
+            echo "  no listener: build the a11y_listener target (Qt D-Bus) to have one"
+        fi
         [ "$apps" != 0 ] || echo "  warning: the recorder did not appear on the accessibility bus" >&2
     fi
     if [ "$record" = 1 ]; then

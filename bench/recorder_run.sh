@@ -5,6 +5,7 @@
 zel08=${ZEL08:-$here/build/zel08}
 sim=${ZEL08_SIM:-$here/build/tools/sim/zel08-sim}
 floor=${ZEL08_FLOOR:-$here/build/bench/protocol_floor}
+listener=${ZEL08_A11Y_LISTENER:-$here/build/bench/a11y_listener}
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
 done
