@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,27 @@ TEST_F(ReadableDisplays, NothingIsToldWhileNoToolListens) {
     EXPECT_TRUE(probe.notices.empty());
     for (int c = 1; c <= 8; ++c)
         EXPECT_FALSE(f.channel_label[c]->notices().holding()) << c;
+}
+
+} // namespace
+} // namespace zel
+
+namespace zel {
+namespace {
+
+// The board paints under the displays; the mouse must still find each display itself, and the names the caption
+// loader and the tests use lead to them.
+TEST_F(ReadableDisplays, EachDisplayTakesItsOwnDoubleClickAboveTheBoard) {
+    TForm1& f = start();
+    f.show();
+    for (int c : {3, 1, 8}) {
+        Readout* d = f.channel_label[c];
+        EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("Label%1").arg(c)), d);
+        const QPoint centre = d->geometry().center();
+        ASSERT_EQ(f.centralWidget()->childAt(centre), d) << c;
+        QTest::mouseDClick(f.centralWidget()->childAt(centre), Qt::LeftButton, {}, d->rect().center());
+        EXPECT_EQ(f.channels.selected_channel, c);
+    }
 }
 
 } // namespace
