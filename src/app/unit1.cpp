@@ -12,6 +12,7 @@
 #include "platform/process_signals.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
+#include "ui/readouts.h"
 #include "ui/strload.h"
 #include "ui/textutil.h"
 #include "ui/txt_inp.h"
@@ -129,17 +130,17 @@ void TForm1::build_controls() {
     QFont display_font(QStringLiteral("Arial"));
     display_font.setPixelSize(16);
     display_font.setBold(true);
+    // One board paints the eight displays: a frame of new values is one paint, not eight.
+    readout_board = new ReadoutBoard(central);
     for (int i = 1; i <= kChannels; ++i) {
         const int dy = 45 * (i - 1);
-        auto* d = new QLabel(QStringLiteral("----"), central);
-        d->setObjectName(QStringLiteral("Label%1").arg(i));
-        d->setGeometry(5, 21 + dy, 60, 19);
-        // A fixed size tells Qt that a new text cannot move anything: no layout pass per frame. Named for
-        // assistive tools once, a label raises no name-change event with every new value.
+        Readout* d = readout_board->add(QStringLiteral("Label%1").arg(i), QRect(5, 21 + dy, 60, 19));
+        d->setText(QStringLiteral("----"));
         d->setFixedSize(d->size());
+        // Tools read the value as the display's text; the name stays, so no name-change event per value.
         d->setAccessibleName(QStringLiteral("Anzeige Kanal %1").arg(i));
+        d->notices().now_ms = [this] { return seams_.clock.now_ms(); };
         d->setFont(display_font);
-        d->setAutoFillBackground(true);
         QPalette pal = d->palette();
         pal.setColor(QPalette::Window, Qt::black);
         pal.setColor(QPalette::WindowText, Qt::cyan);
@@ -246,13 +247,14 @@ void TForm1::build_controls() {
     bar->setSizeGripEnabled(false);
     setStatusBar(bar);
     for (int i = 0, widths[] = {200, 110, 70, 40, 0}; i < 5; ++i) {
-        auto* panel = new QLabel(bar);
+        auto* panel = new StatusPanel(bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (widths[i] > 0) panel->setFixedWidth(widths[i]);
         // One line high, fixed: a panel's new text then only repaints it instead of laying the bar out again.
         panel->setFixedHeight(panel->fontMetrics().height() + 2 * panel->frameWidth());
         panel->setAccessibleName(QStringLiteral("Statusfeld %1").arg(i));
+        panel->notices().now_ms = [this] { return seams_.clock.now_ms(); };
         bar->addWidget(panel, widths[i] > 0 ? 0 : 1);
         status_panels.append(panel);
     }

@@ -13,6 +13,7 @@
 #include "output/statistics_export.h"
 #include "platform/per_channel.h"
 #include "settings/settings.h"
+#include "ui/readouts.h"
 #include "ui/screen_texts.h"
 
 #include <QImage>
@@ -81,7 +82,8 @@ public:
     OutputState output;
     ExportState export_state;
 
-    PerChannel<QLabel*> channel_label{nullptr};
+    PerChannel<Readout*> channel_label{nullptr}; // Label1..Label8, painted by readout_board
+    ReadoutBoard* readout_board = nullptr;
     PerChannel<QCheckBox*> channel_check{nullptr};
     PerChannel<QColor> channel_colour{};
     // caption_list[i], i = 0..8: the items of the hidden list lb1; a missing item keeps its German text.
@@ -119,7 +121,7 @@ public:
     PerChannel<QListWidget*> ListBox{nullptr};
     QListWidget* lb1 = nullptr;
     QLabel* bmp_temp = nullptr;
-    QList<QLabel*> status_panels; // StatusBar1, panels 0..4
+    QList<StatusPanel*> status_panels; // StatusBar1, panels 0..4
     TSerialPortDriver* SerialPortDriver1 = nullptr;
     TStringLoader* StringLoader1 = nullptr;
 
