@@ -44,7 +44,10 @@ TEST(Cp1252, FilesSavedAsUtf8AreReadAsUtf8) {
         {"Utf8Umlaut", "Anna M\xc3\xbcller", QStringLiteral("Anna Müller")},
         {"Cp1252Umlaut", "Anna M\xfcller", QStringLiteral("Anna Müller")},
         {"Ascii", "Anna Mueller", QStringLiteral("Anna Mueller")},
-        {"BomAsciiDropsBom", "\xef\xbb\xbfAnna", QStringLiteral("Anna")},
+        {"BomAsciiDropsBom",
+         "\xef\xbb\xbf"
+         "Anna",
+         QStringLiteral("Anna")},
         {"BomUtf8", "\xef\xbb\xbf\xe2\x82\xac", QStringLiteral("€")},
         // A lead byte without its continuation is no UTF-8: the file stays Windows-1252.
         {"Cp1252ThatIsNoUtf8", "\xc3\x28", QStringLiteral("Ã(")},
