@@ -109,7 +109,7 @@ foreach(file IN LISTS wanted)
 endforeach()
 EOF
 extra=(-fsyntax-only -Werror "-I$work/include"
-    -DUNICODE -D_UNICODE -DWIN32 -D_WIN64 -DWIN64 -DMINGW_HAS_SECURE_API=1 -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00)
+    -DUNICODE -D_UNICODE -DWIN32 -DWIN64 -DMINGW_HAS_SECURE_API=1)
 mkdir -p "$work/rsp"
 cmake -Ddb="$work/build/compile_commands.json" -Droot="$here" -Dsources="$work/sources.txt" -Dout="$work/rsp" \
     "-Dextra=$(IFS=';'; echo "${extra[*]}")" -P "$work/flags.cmake"

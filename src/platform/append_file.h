@@ -28,7 +28,7 @@ public:
 private:
     QString path_;
 #ifdef Q_OS_WIN
-    class QFile* file_ = nullptr;
+    void* handle_ = nullptr; // a HANDLE, null while closed
 #else
     int fd_ = -1;
 #endif

@@ -9,9 +9,12 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#ifndef Q_OS_WIN
 #include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,17 +65,17 @@ QString cannot_open_text(const QString& file) {
 // bench PC, and the operator can tell a full disk from a size limit.
 static QString write_error_reason(int error) {
     switch (error) {
-#ifndef Q_OS_WIN
     case EFBIG:
         return QStringLiteral("Datei zu groß");
+#ifdef EDQUOT // Windows knows no quota error of its own
     case EDQUOT:
         return QStringLiteral("Speicherplatzkontingent überschritten");
+#endif
     case EIO:
         return QStringLiteral("Ein-/Ausgabefehler");
     case EPIPE:
         return QStringLiteral("Kein Leser am anderen Ende");
     case ENOSPC:
-#endif
     case 0: // a write cut short without a reason: the disk took no more
         return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
     default:
@@ -87,10 +90,6 @@ QString write_error_text(int error, const QString& file) {
 // The runtime's German texts for what went wrong; the rest (a full disk, a file-size limit, an I/O error)
 // means the file could not be made as asked.
 QString file_error_text(int error, const QString& path) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(error);
-    return cannot_create_text(path);
-#else
     switch (error) {
     case EACCES:
     case EPERM:
@@ -105,7 +104,6 @@ QString file_error_text(int error, const QString& path) {
     default:
         return cannot_create_text(path);
     }
-#endif
 }
 
 namespace {
@@ -154,10 +152,63 @@ void remove_temp_leftovers(const QString& path) {
 #endif
 }
 
-#ifndef Q_OS_WIN
-int write_all(int fd, QByteArrayView bytes, qsizetype& written) {
+#ifdef Q_OS_WIN
+int errno_of_system_error(unsigned long code) {
+    switch (code) {
+    case ERROR_SUCCESS:
+        return 0;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    case ERROR_PIPE_BUSY:
+        return EAGAIN;
+    default:
+        return EIO;
+    }
+}
+
+int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
     for (written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, static_cast<size_t>(bytes.size() - written));
+        // One call takes at most a DWORD's worth; larger blocks go in pieces like a short write.
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - written, 1 << 30));
+        DWORD n = 0;
+        if (!::WriteFile(file, bytes.data() + written, chunk, &n, nullptr))
+            return errno_of_system_error(::GetLastError());
+        if (n == 0) return ENOSPC;
+        written += n;
+    }
+    return 0;
+}
+#else
+int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
+    for (written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(file, bytes.data() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : ENOSPC;
         written += n;
