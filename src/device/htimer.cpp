@@ -1,6 +1,8 @@
 // THiResTimer: the deadline worker, the hand-over of ticks to the GUI thread and the start and stop rules.
 #include "device/htimer.h"
 
+#include "platform/precise_sleep.h"
+
 #include <QMetaObject>
 
 #include <atomic>
@@ -9,15 +11,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#ifdef __unix__
-#include <unistd.h>
-#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0
-#include <cerrno>
-#include <ctime>
-#define ZEL08_CLOCK_NANOSLEEP 1
-#endif
-#endif
 
 namespace zel {
 
@@ -30,20 +23,6 @@ using Clock = std::chrono::steady_clock;
 // condition's clock.
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 
-void absolute_sleep(Clock::time_point deadline) {
-#ifdef ZEL08_CLOCK_NANOSLEEP
-    // steady_clock reads CLOCK_MONOTONIC on these platforms.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    timespec at{};
-    at.tv_sec = time_t(ns / 1'000'000'000);
-    at.tv_nsec = long(ns % 1'000'000'000);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-#else
-    std::this_thread::sleep_until(deadline);
-#endif
-}
-
 class SystemTickClock final : public TickClock {
 public:
     time_point now() override { return Clock::now(); }
@@ -52,7 +31,7 @@ public:
             std::unique_lock lock(mutex_);
             if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
         }
-        absolute_sleep(deadline);
+        precise_sleep_until(deadline);
         std::lock_guard lock(mutex_);
         return !stop_;
     }
