@@ -2,6 +2,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,8 @@ int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QString target = write_target(path);
 #ifdef Q_OS_WIN
+    // "NUL.txt" or "COM1.D1" would go to a device, whatever the folder.
+    if (is_windows_device_name(target)) return cannot_create_text(path);
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly)) {
         return QFileInfo(target).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
