@@ -99,6 +99,7 @@ bool Recorder::on_timer() {
     };
 
     PerChannel<QString> taken;
+    PerChannel<bool> written{false};
     bool took = false;
     for (int c = 1; c <= n; ++c) {
         if (c_.view.channel_switched_on(c) && c_.protocol.channel_started[c]) {
@@ -114,11 +115,15 @@ bool Recorder::on_timer() {
                 number = format_number(0, set.decimals, v);
                 const QString error = files.write_line(c, number);
                 if (!error.isEmpty()) {
+                    // A tick reaches every file or none: the files stay aligned line by line.
+                    for (int d = 1; d < c; ++d)
+                        if (written[d]) files.take_back(d);
                     s.write_failed = true;
                     finish(false);
                     report(error);
                     return false;
                 }
+                written[c] = true;
             }
             if (on_sampled) {
                 taken[c] = number.isEmpty() ? format_number(0, set.decimals, v) : number;

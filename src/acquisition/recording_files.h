@@ -21,6 +21,9 @@ public:
     bool failed(int channel) const { return failed_[channel]; }
     QString write_lines(int channel, const QStringList& lines);
     QString write_line(int channel, const QString& line) { return write_lines(channel, {line}); }
+    // Takes the channel's last line block back off its file, so a tick that failed on one channel leaves no
+    // line on the others.
+    void take_back(int channel) { files_[channel].take_back_last_write(); }
     QString close(int channel);
 
 private:

@@ -37,10 +37,7 @@ Zel08App::~Zel08App() = default;
 void Zel08App::end_on_termination_signals() {
     termination_ = std::make_unique<TerminationSignals>();
     TForm1* f = form1_.get();
-    QObject::connect(termination_.get(), &TerminationSignals::received, f, [f] {
-        if (f->CheckBox9->isChecked()) f->CheckBox9->setChecked(false);
-        f->close();
-    });
+    QObject::connect(termination_.get(), &TerminationSignals::received, f, &TForm1::end_on_signal);
 }
 
 } // namespace zel

@@ -1,6 +1,7 @@
 // The state file vmw.vmc: its fixed line format, reading it line by line and writing it safely.
 #include "app/state_file.h"
 
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "ui/textutil.h"
@@ -88,9 +89,9 @@ QString state_file_path() {
 bool read_state_file(StateFileValues& values) {
     // Read once at start: a run killed while writing the state file left its temporary file beside it.
     remove_temp_leftovers(state_file_path());
-    QFile file(state_file_path());
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    parse_state_file(file.readAll(), values);
+    const auto bytes = read_file_bytes(state_file_path(), ReadLimits::state_bytes);
+    if (!bytes) return false;
+    parse_state_file(*bytes, values);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/process_signals.h"
 #include "platform/prompts.h"
 #include "platform/textfile.h"
 #include "ui/strload.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cstdio>
 
 namespace zel {
 namespace {
@@ -44,6 +46,8 @@ constexpr int kClientWidth = 785;
 constexpr int kClientHeight = 527;
 // interval x 100 ms must stay a valid timer period.
 constexpr int kMaxInterval = INT_MAX / 100;
+// A signal ends the recorder within this, whatever holds the ending up.
+constexpr int kSignalEndSeconds = 4;
 
 const QStringList kGermanCaptions = {QStringLiteral("Kanäle"),          QStringLiteral("Auswahl Interface"),
                                      QStringLiteral("Skalierung"),      QStringLiteral("Interval"),
@@ -306,6 +310,12 @@ void TForm1::show_display_text(int channel, const QString& text) {
 bool TForm1::report_error(const QString& error) {
     if (error.isEmpty()) return false;
     plant_event(QStringLiteral("error"), error);
+    if (ending_on_signal_) {
+        const QByteArray line = QByteArrayLiteral("zel08: ") + error.toLocal8Bit().replace('\n', ": ") + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return true;
+    }
     seams_.prompts.message(this, windowTitle(), error);
     return true;
 }
@@ -375,6 +385,8 @@ void TForm1::save_config() {
     const StateFileValues v{limits, channels.channel_enabled, main_state.state_note, main_state.interval};
     const QString error = write_state_file(v);
     // A full disk or a read-only directory must not cost the operator's settings unnoticed.
+    if (error.isEmpty() || error == state_error_shown_) return;
+    state_error_shown_ = error;
     report_error(error);
 }
 
@@ -396,6 +408,13 @@ void TForm1::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     if (!no_save_marker_exists()) save_config();
+}
+
+void TForm1::end_on_signal() {
+    ending_on_signal_ = true;
+    end_process_within(kSignalEndSeconds);
+    if (CheckBox9->isChecked()) CheckBox9->setChecked(false);
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -141,6 +141,7 @@ public:
     void show_display_text(int channel, const QString& text);
 
     // Shows a non-empty error in the standard error box, titled like the window; true when there was one.
+    // Once a signal ends the recorder nobody may be there to click: the error goes to standard error instead.
     bool report_error(const QString& error);
 
     // Current at once, on the screen with the next frame.
@@ -158,6 +159,9 @@ public:
     void BitBtn2Click();
     void FormClose();
     void FormDestroy();
+    // A termination signal's ending: the recording stops, the window closes, and the process ends within a few
+    // seconds whatever holds it up; no box waits for a click on the way.
+    void end_on_signal();
 
     // --- language ---
     void language_setup();
@@ -267,6 +271,8 @@ private:
     Seams seams_;
     Zel08Windows* windows_ = nullptr;
     bool destroyed_ = false;
+    bool ending_on_signal_ = false;
+    QString state_error_shown_; // a failed state save is told once, though the ending saves twice
     bool checks_changed_ = false;
     QRect chart_dirty_;
     bool chart_all_dirty_ = false;

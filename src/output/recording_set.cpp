@@ -1,6 +1,7 @@
 // Saved recordings: writing and reading the bitmap, text and sample files of a set, and the comment-line rules.
 #include "output/recording_set.h"
 
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
@@ -23,16 +24,14 @@ constexpr qsizetype kFieldLength = 30;
 
 // The whole of a sample file, or the text that refuses it: more bytes or lines than a load takes.
 std::optional<QByteArray> read_sample_file(const QString& path, QString& refused) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    // The size is checked before reading and again after, for a file that grows meanwhile.
-    QByteArray bytes =
-        f.size() > LoadLimits::max_sample_bytes ? QByteArray() : f.read(LoadLimits::max_sample_bytes + 1);
-    if (f.size() > LoadLimits::max_sample_bytes || bytes.size() > LoadLimits::max_sample_bytes) {
+    ReadFailure why = ReadFailure::None;
+    auto bytes = read_file_bytes(path, LoadLimits::max_sample_bytes, &why);
+    if (why == ReadFailure::TooLarge) {
         refused = too_large_text(path, LoadLimits::max_sample_bytes);
         return QByteArray();
     }
-    const qsizetype lines = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
+    if (!bytes) return std::nullopt;
+    const qsizetype lines = bytes->count('\n') + (!bytes->isEmpty() && !bytes->endsWith('\n') ? 1 : 0);
     if (lines > LoadLimits::max_sample_lines) refused = too_many_lines_text(path, LoadLimits::max_sample_lines);
     return bytes;
 }
@@ -40,8 +39,8 @@ std::optional<QByteArray> read_sample_file(const QString& path, QString& refused
 // The text file's lines; the inspector and batch lines may be of any length (only a part of each is used),
 // the comment lines must stay within the limits or the file is refused. nullopt when it cannot be opened.
 std::optional<QStringList> read_comment_file(const QString& path, QString& refused) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile f;
+    if (!open_regular_file(f, path)) return std::nullopt;
     QByteArray bytes;
     for (qsizetype n = 0; !f.atEnd(); ++n) {
         if (n == 2 + LoadLimits::max_comment_lines) {
@@ -165,8 +164,8 @@ QString save_sample_files(const QString& base, const PerChannel<QStringList>& hi
 }
 
 QString read_bitmap(const QString& file, QImage& picture) {
-    QFile f(resolve_path(file));
-    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly)) return cannot_open_text(file);
+    QFile f;
+    if (!open_regular_file(f, resolve_path(file))) return cannot_open_text(file);
     if (!bitmap_header_fits(f)) return kInvalidBitmapText;
     QImageReader reader(&f, "bmp");
     reader.setDecideFormatFromContent(false);

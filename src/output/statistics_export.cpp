@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "platform/file_identity.h"
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "ui/textutil.h"
@@ -99,9 +100,9 @@ QString create_export_files(ExportState& state, const QDateTime& now, ExportPair
 }
 
 std::optional<QString> read_export_directory_file() {
-    QFile file(resolve_path(QStringLiteral("asc_pfad.cfg")));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray line = file.read(kExportDirectoryLength);
+    auto start = read_file_start(resolve_path(QStringLiteral("asc_pfad.cfg")), kExportDirectoryLength);
+    if (!start) return std::nullopt;
+    QByteArray& line = *start;
     const qsizetype end = line.indexOf('\n');
     if (end >= 0) line.truncate(end);
     const qsizetype cr = line.indexOf('\r');

@@ -7,14 +7,13 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
 #include <string>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,26 +29,17 @@ AppendFile::~AppendFile() {
 
 namespace {
 
-// A torn line is at most one of our lines long; a file that shows no line end in this stretch before its
-// end is not one of ours torn, and keeps its bytes.
-constexpr off_t kLongestTornTail = 64 * 1024;
-
-// Where the file should end so that it ends at a line end: its size when it does already, else just after
-// its last LF, or -1 when no line end lies within reach. A file without any line end never came from us (our
-// files start with a whole header line), so it keeps its bytes too.
-off_t whole_lines_end(int fd, off_t size) {
-    if (size == 0) return 0;
-    char block[4096];
-    off_t end = size;
-    while (end > 0 && size - end < kLongestTornTail) {
-        const off_t start = std::max<off_t>(0, end - off_t(sizeof block));
-        const ssize_t n = ::pread(fd, block, size_t(end - start), start);
-        if (n != end - start) return size; // unreadable: leave it as it is
-        for (ssize_t i = n - 1; i >= 0; --i)
-            if (block[i] == '\n') return start + i + 1;
-        end = start;
-    }
-    return -1;
+// What a file needs so that the next line starts on a line of its own: nothing when it is empty or ends at a
+// line end, LF after a lone CR, else CR LF. A file that cannot be read there gets nothing added on a guess.
+QByteArray line_end_needed(int fd, off_t size) {
+    if (size == 0) return {};
+    char last = '\n';
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, &last, 1, size - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1 || last == '\n') return {};
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 } // namespace
@@ -76,21 +66,14 @@ QString AppendFile::open(const QString& path) {
         return cannot_open_text(path);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (readable) {
-        const off_t end = whole_lines_end(fd, st.st_size);
-        if (end >= 0 && end < st.st_size && ::ftruncate(fd, end) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return write_error_text(error, path);
-        }
-        fd_ = fd;
-        if (end >= 0) return {};
-        // Foreign bytes stay; our lines start on a line of their own.
-        const QString error = write("\r\n");
+    fd_ = fd;
+    // The bytes before are not ours to judge (someone else's last line, a file a link points to): they all
+    // stay, and our lines start on a line of their own.
+    if (const QByteArray end = readable ? line_end_needed(fd, st.st_size) : QByteArray(); !end.isEmpty()) {
+        const QString error = write(end);
         if (!error.isEmpty()) close();
         return error;
     }
-    fd_ = fd;
     return {};
 }
 
@@ -100,20 +83,37 @@ bool AppendFile::is_open() const {
 
 QString AppendFile::write(const QByteArray& bytes) {
     if (fd_ < 0) return {};
+    last_start_ = -1;
     struct stat st {};
-    const off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    const bool known = ::fstat(fd_, &st) == 0;
+    // A file whose name is gone (its folder removed, the share taken away) takes the data into nothing that
+    // anyone can open again.
+    if (known && st.st_nlink == 0) return write_error_text(ENOENT, path_);
+    const off_t before = known ? st.st_size : -1;
     qsizetype written = 0;
     const int error = write_all(fd_, bytes, written);
-    if (error == 0) return {};
-    // What got out is taken back: the file ends where it ended before, at a line end.
-    if (written > 0 && before >= 0) {
-        while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
-        }
+    if (error == 0) {
+        last_start_ = before;
+        return {};
     }
+    // What got out is taken back: the file ends where it ended before, at a line end.
+    if (written > 0 && before >= 0) truncate_to(before);
     return write_error_text(error, path_);
 }
 
+void AppendFile::truncate_to(qint64 size) {
+    while (::ftruncate(fd_, off_t(size)) != 0 && errno == EINTR) {
+    }
+}
+
+void AppendFile::take_back_last_write() {
+    if (fd_ < 0 || last_start_ < 0) return;
+    truncate_to(last_start_);
+    last_start_ = -1;
+}
+
 QString AppendFile::close() {
+    last_start_ = -1;
     if (fd_ < 0) return {};
     const int closed = ::close(fd_);
     const int error = errno;
@@ -125,30 +125,16 @@ QString AppendFile::close() {
 
 namespace {
 
-// As on POSIX: a torn line is at most one of our lines long.
-constexpr LONGLONG kLongestTornTail = 64 * 1024;
-
-bool read_at(HANDLE file, LONGLONG offset, char* buffer, DWORD size) {
+// What a file needs so that the next line starts on a line of its own; the same rule as the POSIX branch.
+QByteArray line_end_needed(HANDLE file, LONGLONG size) {
+    if (size == 0) return {};
     OVERLAPPED at{};
-    at.Offset = DWORD(offset & 0xffffffff);
-    at.OffsetHigh = DWORD(offset >> 32);
+    at.Offset = DWORD((size - 1) & 0xffffffff);
+    at.OffsetHigh = DWORD((size - 1) >> 32);
+    char last = '\n';
     DWORD n = 0;
-    return ::ReadFile(file, buffer, size, &n, &at) && n == size;
-}
-
-// Where the file should end so that it ends at a line end; the same rule as the POSIX branch.
-LONGLONG whole_lines_end(HANDLE file, LONGLONG size) {
-    if (size == 0) return 0;
-    char block[4096];
-    LONGLONG end = size;
-    while (end > 0 && size - end < kLongestTornTail) {
-        const LONGLONG start = std::max<LONGLONG>(0, end - LONGLONG(sizeof block));
-        if (!read_at(file, start, block, DWORD(end - start))) return size; // unreadable: leave it as it is
-        for (LONGLONG i = end - start - 1; i >= 0; --i)
-            if (block[i] == '\n') return start + i + 1;
-        end = start;
-    }
-    return -1;
+    if (!::ReadFile(file, &last, 1, &n, &at) || n != 1 || last == '\n') return {};
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 // A file on a disk; a pipe, a console or a device is not one, nor is a folder.
@@ -158,10 +144,12 @@ bool is_regular_file(HANDLE file) {
     return ::GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool cut_to(HANDLE file, LONGLONG end) {
-    LARGE_INTEGER at{};
-    at.QuadPart = end;
-    return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+// The file's name is gone: removed while open (Windows keeps it until the last handle closes, with the
+// deletion pending) or its folder taken away.
+bool name_gone(HANDLE file) {
+    FILE_STANDARD_INFO info{};
+    return ::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) &&
+           (info.DeletePending || info.NumberOfLinks == 0);
 }
 
 } // namespace
@@ -193,21 +181,13 @@ QString AppendFile::open(const QString& path) {
         ::CloseHandle(file);
         return cannot_open_text(path);
     }
-    if (readable) {
-        const LONGLONG end = whole_lines_end(file, size.QuadPart);
-        if (end >= 0 && end < size.QuadPart && !cut_to(file, end)) {
-            const int error = errno_of_system_error(::GetLastError());
-            ::CloseHandle(file);
-            return write_error_text(error, path);
-        }
-        handle_ = file;
-        if (end >= 0) return {};
-        // Foreign bytes stay; our lines start on a line of their own.
-        const QString error = write("\r\n");
+    handle_ = file;
+    // The bytes before are not ours to judge: they all stay, and our lines start on a line of their own.
+    if (const QByteArray end = readable ? line_end_needed(file, size.QuadPart) : QByteArray(); !end.isEmpty()) {
+        const QString error = write(end);
         if (!error.isEmpty()) close();
         return error;
     }
-    handle_ = file;
     return {};
 }
 
@@ -217,18 +197,36 @@ bool AppendFile::is_open() const {
 
 QString AppendFile::write(const QByteArray& bytes) {
     if (!handle_) return {};
+    last_start_ = -1;
+    if (name_gone(handle_)) return write_error_text(ENOENT, path_);
     // The handle writes where it stands; the end is also where a failed write is taken back to.
     LARGE_INTEGER end{};
     if (!::SetFilePointerEx(handle_, LARGE_INTEGER{}, &end, FILE_END))
         return write_error_text(errno_of_system_error(::GetLastError()), path_);
     qsizetype written = 0;
     const int error = write_all(handle_, bytes, written);
-    if (error == 0) return {};
-    if (written > 0) cut_to(handle_, end.QuadPart);
+    if (error == 0) {
+        last_start_ = end.QuadPart;
+        return {};
+    }
+    if (written > 0) truncate_to(end.QuadPart);
     return write_error_text(error, path_);
 }
 
+void AppendFile::truncate_to(qint64 size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    if (::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) ::SetEndOfFile(handle_);
+}
+
+void AppendFile::take_back_last_write() {
+    if (!handle_ || last_start_ < 0) return;
+    truncate_to(last_start_);
+    last_start_ = -1;
+}
+
 QString AppendFile::close() {
+    last_start_ = -1;
     if (!handle_) return {};
     const bool closed = ::CloseHandle(handle_);
     const int error = closed ? 0 : errno_of_system_error(::GetLastError());

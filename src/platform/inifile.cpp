@@ -2,9 +2,8 @@
 #include "platform/inifile.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 #include "platform/textfile.h"
-
-#include <QFile>
 
 namespace zel {
 namespace {
@@ -31,9 +30,8 @@ bool same(QStringView a, QStringView b) {
 } // namespace
 
 IniFile IniFile::load(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return parse(f.readAll());
+    const auto bytes = read_file_bytes(path, ReadLimits::settings_bytes);
+    return bytes ? parse(*bytes) : IniFile();
 }
 
 IniFile IniFile::parse(QByteArrayView bytes) {
@@ -136,10 +134,12 @@ std::optional<long long> parse_int_hex(QStringView text, bool dollar_hex) {
 
 bool ini_write_string(const QString& path, const QString& section, const QString& key, const QString& value,
                       QString* error) {
-    QByteArray bytes;
-    {
-        QFile f(path);
-        if (f.exists() && f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    // A file that is there but cannot be read as one is not replaced by a file holding this key alone.
+    ReadFailure why = ReadFailure::None;
+    const QByteArray bytes = read_file_bytes(path, ReadLimits::settings_bytes, &why).value_or(QByteArray());
+    if (why != ReadFailure::None && why != ReadFailure::Missing) {
+        if (error) *error = cannot_open_text(path);
+        return false;
     }
     // Lines with their own terminators, so untouched lines keep their bytes.
     QList<QByteArray> lines;

@@ -4,8 +4,13 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace zel {
 
@@ -48,13 +53,27 @@ bool file_exists(const QString& name) {
     return QFileInfo::exists(resolve_path(name));
 }
 
+namespace {
+
+// A named pipe or a device under a file's name is no file to offer: reading it would wait or never end.
+bool is_regular_file(const QString& path) {
+#ifdef Q_OS_WIN
+    return !is_windows_device_name(path) && QFileInfo(path).isFile();
+#else
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+} // namespace
+
 QStringList list_files(const QString& pattern, const QString& dir) {
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
                                 QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     const QDir d(dir);
     for (const QString& e : d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        if (re.match(e).hasMatch()) out.append(e);
+        if (re.match(e).hasMatch() && is_regular_file(d.filePath(e))) out.append(e);
     return out;
 }
 

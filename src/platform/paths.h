@@ -13,7 +13,7 @@ QString native_path(const QString& name);
 QString resolve_path(const QString& name);
 bool file_exists(const QString& name);
 // Files of dir (default: current) whose names match a wildcard pattern such as "*.VAL" without regard to case,
-// in directory order.
+// in directory order. Only regular files (or links to them) are listed.
 QStringList list_files(const QString& pattern, const QString& dir = QStringLiteral("."));
 
 // The current directory as a text ending in the separator; the settings files are found under it.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <thread>
 #else
 #include <cerrno>
 #include <csignal>
@@ -45,11 +46,25 @@ void set_action(int signal, void (*handler)(int), int flags) {
     ::sigaction(signal, &action, nullptr);
 }
 
+extern "C" void on_ending_overdue(int) {
+    static const char kText[] = "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(1);
+}
+
 } // namespace
 
 void ignore_write_signals() {
     set_action(SIGPIPE, SIG_IGN, 0);
     set_action(SIGXFSZ, SIG_IGN, 0);
+}
+
+void end_process_within(int seconds) {
+    static bool armed = false;
+    if (armed) return;
+    armed = true;
+    set_action(SIGALRM, on_ending_overdue, 0);
+    ::alarm(static_cast<unsigned>(seconds));
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
@@ -145,6 +160,19 @@ private:
 
 // Neither signal exists here: a write to a closed pipe or past a limit already fails with an error code.
 void ignore_write_signals() {}
+
+void end_process_within(int seconds) {
+    static std::atomic<bool> armed{false};
+    if (armed.exchange(true)) return;
+    std::thread([seconds] {
+        ::Sleep(DWORD(seconds) * 1000);
+        static const char kText[] = "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n";
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+        // Ends the process whatever its threads hold, as _exit does on POSIX; no library gets a say.
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+    }).detach();
+}
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (QCoreApplication::instance()) new SessionEndFilter(this);

@@ -11,6 +11,10 @@ namespace zel {
 // written; the dispositions hold for every thread.
 void ignore_write_signals();
 
+// The last resort of an ending that something holds up (a write hanging on a lost share): after `seconds` the
+// process ends with exit code 1 and a line on standard error, whatever it is doing then. Armed once.
+void end_process_within(int seconds);
+
 // SIGTERM, SIGHUP and SIGINT (logout, shutdown, kill, Ctrl+C) arrive as `received` from the event loop: the
 // handler only writes the signal's number to a pipe, so the ending runs as ordinary code. The handler is
 // installed for one delivery each: a second signal of the same kind ends a recorder that no longer answers.

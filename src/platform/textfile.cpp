@@ -2,6 +2,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -48,14 +49,22 @@ QStringList decode_lines(QByteArrayView bytes) {
     return lines;
 }
 
-std::optional<QStringList> read_text_lines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decode_lines(f.readAll());
+std::optional<QStringList> read_text_lines(const QString& path, qint64 max_bytes) {
+    const auto bytes = read_file_bytes(path, max_bytes);
+    if (!bytes) return std::nullopt;
+    return decode_lines(*bytes);
 }
 
 QString cannot_create_text(const QString& file) {
     return QStringLiteral("Kann Datei %1 nicht erstellen").arg(file);
+}
+
+QString access_denied_text(const QString& file) {
+    return QStringLiteral("Dateizugriff verweigert\n%1").arg(file);
+}
+
+QString invalid_name_text(const QString& file) {
+    return QStringLiteral("Ungültiger Dateiname\n%1").arg(file);
 }
 
 QString cannot_open_text(const QString& file) {
@@ -76,6 +85,8 @@ static QString write_error_reason(int error) {
         return QStringLiteral("Ein-/Ausgabefehler");
     case EPIPE:
         return QStringLiteral("Kein Leser am anderen Ende");
+    case ENOENT: // the open file lost its name: its folder was removed or the share taken away
+        return QStringLiteral("Datei ist nicht mehr vorhanden");
     case ENOSPC:
     case 0: // a write cut short without a reason: the disk took no more
         return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
@@ -97,11 +108,11 @@ QString file_error_text(int error, const QString& path) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-        return QStringLiteral("Dateizugriff verweigert");
+        return access_denied_text(path);
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-        return QStringLiteral("Ungültiger Dateiname");
+        return invalid_name_text(path);
     default:
         return cannot_create_text(path);
     }

@@ -1,5 +1,7 @@
 // 8-bit text files with CR LF line ends and the safe replacement of a file.
 #pragma once
+#include "platform/file_reader.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,13 +15,13 @@ QByteArray encode_lines(const QStringList& lines);
 // Splits at LF, dropping one CR before it; a last line without line end counts.
 QStringList decode_lines(QByteArrayView bytes);
 
-// Reads a whole file; nullopt when it cannot be opened.
-std::optional<QStringList> read_text_lines(const QString& path);
+// Reads a whole regular file of at most max_bytes; nullopt when it cannot be read as one.
+std::optional<QStringList> read_text_lines(const QString& path, qint64 max_bytes = ReadLimits::list_bytes);
 
 // Writes through a temporary file beside the target that replaces it only once every byte has reached the
 // disk; on any failure the old file keeps its bytes and the temporary file is removed. Returns an empty text
-// on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname",
-// "Kann Datei <path> nicht erstellen").
+// on success, else the runtime's German error text ("Dateizugriff verweigert", "Ungültiger Dateiname", each
+// with the path on a line below, or "Kann Datei <path> nicht erstellen").
 QString write_file_atomic(const QString& path, const QByteArray& bytes);
 // Removes the temporary files that write_file_atomic leaves beside path when the process dies inside a save:
 // only plain files of this user named exactly as it names them, only in path's folder.
@@ -27,6 +29,8 @@ void remove_temp_leftovers(const QString& path);
 // The runtime's German error texts, the same wherever a file fails.
 QString cannot_create_text(const QString& file); // "Kann Datei <file> nicht erstellen"
 QString cannot_open_text(const QString& file);   // "Kann Datei <file> nicht öffnen"
+QString access_denied_text(const QString& file); // "Dateizugriff verweigert" and the file on a line below
+QString invalid_name_text(const QString& file);  // "Ungültiger Dateiname" and the file on a line below
 // The runtime's text for the system error number `error` (errno) met on the file at path.
 QString file_error_text(int error, const QString& path);
 // A file that exists and is open but does not take the data (a full disk, a file-size limit, an I/O error):

@@ -2,6 +2,7 @@
 #include "ui/strload.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -334,9 +335,11 @@ bool TStringLoader::Load() {
     if (IniFileName.isEmpty()) return false;
     try {
         const QString path = resolve_path(IniFileName);
-        QFile file(path);
-        if (file.exists() && !file.open(QIODevice::ReadOnly)) return false;
-        const IniFile ini = IniFile::parse(file.isOpen() ? file.readAll() : QByteArray());
+        // A missing file changes nothing; one that is there and cannot be read as a file fails the load.
+        ReadFailure why = ReadFailure::None;
+        const auto bytes = read_file_bytes(path, ReadLimits::settings_bytes, &why);
+        if (!bytes && why != ReadFailure::Missing) return false;
+        const IniFile ini = IniFile::parse(bytes.value_or(QByteArray()));
         for (QObject* c : components()) {
             const QString name = c->objectName();
             auto apply_text = [&](const QString& key, const QString& current, auto&& set) {

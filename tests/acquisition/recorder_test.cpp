@@ -4,15 +4,16 @@
 #include "device/interface_definition.h"
 #include "device/protocol_state.h"
 #include "device/reply_parser.h"
-#include "settings/settings.h"
 #include "platform/process_signals.h"
 #include "platform/textfile.h"
+#include "settings/settings.h"
 #include "support/fixtures.h"
 #include "support/write_faults.h"
 #include "ui/textutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -476,8 +477,8 @@ TEST_F(RecorderTest, FailedWriteTakesBackTheTornLineAndBlocksTheTicksUntilTheNex
     EXPECT_EQ(dir.read(QStringLiteral("W1.asc")), first + head + "0.500\r\n");
 }
 
-// A file torn before (a crash inside a write, or an older recorder on a full disk) is cut back to its last
-// line end, so the half value never reads as data; a file of other bytes without any line end keeps them.
+// Bytes already in a file are not the recorder's to judge: a value torn by a crash and someone else's last line
+// look the same. Everything stays; the new header starts on a line of its own.
 TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
     struct Case {
         const char* name;
@@ -485,9 +486,10 @@ TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
         QByteArray kept;
     };
     const QByteArray foreign(70 * 1024, 'x');
-    const Case cases[] = {{"torn value", "a\r\n1.000\r\n-0.", "a\r\n1.000\r\n"},
-                          {"torn line end", "a\r\n1.000\r", "a\r\n"},
+    const Case cases[] = {{"last line without line end", "a\r\n0.100\r\n0.200", "a\r\n0.100\r\n0.200\r\n"},
+                          {"torn line end", "a\r\n1.000\r", "a\r\n1.000\r\n"},
                           {"whole lines", "a\r\n1.000\r\n", "a\r\n1.000\r\n"},
+                          {"LF line ends", "a\n1.000\n", "a\n1.000\n"},
                           {"no line end at all", "-0.", "-0.\r\n"},
                           {"long line of other bytes", foreign, foreign + "\r\n"}};
     for (const Case& c : cases) {
@@ -498,6 +500,68 @@ TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
         EXPECT_EQ(bytes.left(c.kept.size()), c.kept) << c.name;
         EXPECT_TRUE(bytes.mid(c.kept.size()).startsWith("M\xfcller\r\n")) << c.name;
         EXPECT_TRUE(view.errors.empty()) << c.name;
+    }
+}
+
+// A recording file that is a link to another file appends to that file and takes nothing from it.
+TEST_F(RecorderTest, LinkedFileKeepsItsLastLine) {
+    dir.write(QStringLiteral("target.cfg"), "[x]\r\nlast=1");
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("target.cfg")), dir.file(QStringLiteral("run1.asc"))));
+    rec.start(fields(QStringLiteral("run")));
+    rec.stop();
+    EXPECT_TRUE(dir.read(QStringLiteral("target.cfg")).startsWith("[x]\r\nlast=1\r\nM\xfcller\r\n"));
+}
+
+// The working folder removed under a running recording (a colleague's rm -r, a share taken away): the files
+// are open but have no name left, and all written into them would be lost. The next tick stops with the
+// write-failure message naming the file.
+TEST_F(RecorderTest, RemovedFolderStopsTheRecordingWithTheWriteError) {
+    QDir(dir.path()).mkdir(QStringLiteral("work"));
+    settings.file_path = QStringLiteral("work\\");
+    rec.start(fields(QStringLiteral("D"), QStringLiteral("11000000")));
+    ASSERT_TRUE(view.errors.empty());
+    const QString path = recording_file_name(settings.file_path, QStringLiteral("D"), 1, settings.file_extension);
+    view.texts[1] = view.texts[2] = QStringLiteral("0.5");
+    EXPECT_TRUE(rec.on_timer());
+    ASSERT_TRUE(QDir(dir.file(QStringLiteral("work"))).removeRecursively());
+    EXPECT_FALSE(rec.on_timer());
+    EXPECT_EQ(view.errors, std::vector<QString>{write_error_text(ENOENT, path)});
+    EXPECT_TRUE(view.errors.front().startsWith(QStringLiteral("Fehler beim Schreiben der Datei ") + path + u'\n'));
+    EXPECT_TRUE(state.write_failed);
+    rec.stop();
+    EXPECT_EQ(view.errors.size(), 1u);
+}
+
+// A file-size limit reached in the middle of a tick: the channels written before the one that failed give their
+// line back, so every file ends after the same tick.
+TEST_F(RecorderTest, FailedTickLeavesAllChannelFilesAligned) {
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    settings.decimals = 2;
+    settings.val_to_show = -1;
+    view.n = 4;
+    // Channel 3's file starts longer, so the limit falls inside its line of the second tick, after 1 and 2 took it.
+    dir.write(QStringLiteral("L3.asc"), "x\r\n");
+    rec.start(fields(QStringLiteral("L"), QStringLiteral("11110000")));
+    const qint64 longest = QFileInfo(dir.file(QStringLiteral("L3.asc"))).size();
+    for (int c = 1; c <= 4; ++c)
+        view.texts[c] = QStringLiteral("0.5");
+    const int code = test::run_as_operator([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        ignore_write_signals();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(longest) + 6 + 4; // "0.50\r\n" once, then four bytes
+        int failures = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 64;
+        if (!rec.on_timer()) failures |= 1;
+        if (rec.on_timer()) failures |= 2;
+        rec.stop();
+        return failures;
+    });
+    EXPECT_EQ(code, 0);
+    for (int c = 1; c <= 4; ++c) {
+        const QByteArray bytes = dir.read(QStringLiteral("L%1.asc").arg(c));
+        EXPECT_EQ(bytes.count("0.50\r\n"), 1) << "channel " << c;
+        EXPECT_TRUE(bytes.endsWith("0.50\r\n")) << "channel " << c;
     }
 }
 
@@ -548,8 +612,9 @@ TEST_F(RecorderTest, FileThatCannotBeCreatedStopsTheStartAtThatChannel) {
         const char* folder;
         const char* error;
     };
-    const Case cases[] = {{"missing folder", "gone\\", "Ungültiger Dateiname"},
-                          {"read-only folder", "ro\\", "Dateizugriff verweigert"}};
+    // The text names the file on a line below, as every other file error does.
+    const Case cases[] = {{"missing folder", "gone\\", "Ungültiger Dateiname\ngone/A1.asc"},
+                          {"read-only folder", "ro\\", "Dateizugriff verweigert\nro/A1.asc"}};
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
     QDir(dir.path()).mkdir(QStringLiteral("ro"));
     QFile::setPermissions(dir.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner |

@@ -183,10 +183,8 @@ TEST_F(StateFileOfTheRecorder, FailedSaveTellsTheOperatorAndKeepsTheOldFile) {
         f.BitBtn2Click();
         app.reset(); // the window's destruction saves once more
     }
-    const std::vector<QString> texts = messages();
-    ASSERT_EQ(texts.size(), 2u);
-    for (const QString& t : texts)
-        EXPECT_EQ(t, write_error_text(EFBIG, QStringLiteral("vmw.vmc")));
+    // Both saves of the ending fail alike; the operator is told once, not again after the window closed.
+    EXPECT_EQ(messages(), std::vector<QString>{write_error_text(EFBIG, QStringLiteral("vmw.vmc"))});
     EXPECT_EQ(dir.read("vmw.vmc"), before);
     EXPECT_EQ(files(), QStringList({"vmw.vmc", "zel08.ini"}));
 }
@@ -210,7 +208,7 @@ TEST_F(StateFileOfTheRecorder, ReadOnlyWorkingDirectoryIsReported) {
     // The check runs as an operator would: root writes anywhere.
     const int result = test::run_as_operator([] {
         StateFileValues v;
-        return write_state_file(v) == QStringLiteral("Dateizugriff verweigert") ? 0 : 1;
+        return write_state_file(v) == QStringLiteral("Dateizugriff verweigert\nvmw.vmc") ? 0 : 1;
     });
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(result, 0);

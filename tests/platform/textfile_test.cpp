@@ -101,6 +101,7 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
         const char* name;
         std::function<QString(const test::ScratchDir&)> write; // runs the failing write
         QString error;                                         // %1: the path
+        QString named = QStringLiteral("x.txt");               // the file the error names
     };
     const std::vector<Case> cases = {
         {"disk_full_midway",
@@ -121,9 +122,9 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
              QDir().mkdir(d.file("x.txt.d"));
              return write_file_atomic(d.file("x.txt.d"), big);
          },
-         QStringLiteral("Dateizugriff verweigert")},
+         QStringLiteral("Dateizugriff verweigert\n%1"), QStringLiteral("x.txt.d")},
         {"folder_missing", [&](const test::ScratchDir& d) { return write_file_atomic(d.file("nodir/x.txt"), big); },
-         QStringLiteral("Ungültiger Dateiname")},
+         QStringLiteral("Ungültiger Dateiname\n%1"), QStringLiteral("nodir/x.txt")},
         {"read_only_folder",
          [&](const test::ScratchDir& d) {
              QFile::setPermissions(d.file("x.txt"),
@@ -131,11 +132,11 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
              QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
              const QString path = d.file("x.txt");
              const int r = test::run_as_operator(
-                 [&] { return write_file_atomic(path, big) == QStringLiteral("Dateizugriff verweigert") ? 0 : 1; });
+                 [&] { return write_file_atomic(path, big) == access_denied_text(path) ? 0 : 1; });
              QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-             return r == 0 ? QStringLiteral("Dateizugriff verweigert") : QStringLiteral("child %1").arg(r);
+             return r == 0 ? access_denied_text(path) : QStringLiteral("child %1").arg(r);
          },
-         QStringLiteral("Dateizugriff verweigert")},
+         QStringLiteral("Dateizugriff verweigert\n%1")},
         {"read_only_file",
          [&](const test::ScratchDir& d) {
              QFile::setPermissions(d.file("x.txt"), QFile::ReadOwner | QFile::ReadOther);
@@ -143,18 +144,18 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
                                                  QFile::WriteOther | QFile::ExeOther);
              const QString path = d.file("x.txt");
              const int r = test::run_as_operator(
-                 [&] { return write_file_atomic(path, big) == QStringLiteral("Dateizugriff verweigert") ? 0 : 1; });
+                 [&] { return write_file_atomic(path, big) == access_denied_text(path) ? 0 : 1; });
              QFile::setPermissions(d.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-             return r == 0 ? QStringLiteral("Dateizugriff verweigert") : QStringLiteral("child %1").arg(r);
+             return r == 0 ? access_denied_text(path) : QStringLiteral("child %1").arg(r);
          },
-         QStringLiteral("Dateizugriff verweigert")},
+         QStringLiteral("Dateizugriff verweigert\n%1")},
     };
     for (const Case& c : cases) {
         test::ScratchDir dir;
         dir.write("x.txt", old);
         const QStringList before = names_in(dir);
         const QString error = c.write(dir);
-        EXPECT_EQ(error, c.error.contains(u"%1") ? c.error.arg(dir.file("x.txt")) : c.error) << c.name;
+        EXPECT_EQ(error, c.error.contains(u"%1") ? c.error.arg(dir.file(c.named)) : c.error) << c.name;
         EXPECT_EQ(dir.read("x.txt"), old) << c.name;
         QStringList after = names_in(dir);
         after.removeAll(QStringLiteral("x.txt.d"));
