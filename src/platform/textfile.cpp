@@ -234,12 +234,13 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     // "NUL.txt" or "COM1.D1" would go to a device, whatever the folder.
     if (is_windows_device_name(target)) return cannot_create_text(path);
+    // QSaveFile writes a temporary file beside the target and replaces the target only on commit; it refuses a
+    // target the user may not write. Unless committed, the temporary file goes.
     QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return QFileInfo(target).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
-                                                : QStringLiteral("Ungültiger Dateiname");
-    }
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) return file_error_text(0, path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QFileInfo(target).dir().exists() ? access_denied_text(path) : invalid_name_text(path);
+    if (f.write(bytes) != bytes.size() || !f.flush()) return write_error_text(0, path);
+    if (!f.commit()) return file_error_text(0, path);
     return {};
 #else
     const QByteArray native = QFile::encodeName(target);
