@@ -182,6 +182,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     auto* notifier = new QWinEventNotifier(g_event, this);
     connect(notifier, &QWinEventNotifier::activated, this, &TerminationSignals::drain);
     ::ResetEvent(g_ended);
+    g_delivered.store(0); // each instance takes one event of each kind, as each installs the handlers anew
     g_installed.store(true);
     ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
