@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation libgl-dev pkg-config libmosquitto-dev)
 tests=false
 [ "${1:-}" = "--tests" ] && tests=true
-$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl
-    g++-mingw-w64-x86-64-posix)
+$tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl)
 [ "${1:-}" = "--pictures" ] && packages+=(xvfb xauth xdotool imagemagick poppler-utils)
+$tests && packages+=(g++-mingw-w64-x86-64-posix) # the test command's Windows check
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
