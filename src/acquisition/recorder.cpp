@@ -5,6 +5,7 @@
 #include "chart/drawing.h"
 #include "device/protocol_state.h"
 #include "platform/clock.h"
+#include "platform/textfile.h"
 #include "settings/settings.h"
 #include "ui/textutil.h"
 
@@ -118,6 +119,7 @@ bool Recorder::on_timer() {
                     // A tick reaches every file or none: the files stay aligned line by line.
                     for (int d = 1; d < c; ++d)
                         if (written[d]) files.take_back(d);
+                    files.fail_all();
                     s.write_failed = true;
                     finish(false);
                     report(error);
@@ -199,10 +201,20 @@ void Recorder::start(const RecordingStart& start) {
     s.recording_files_open = !start.export_on && !remove_blanks(start.base_name).isEmpty();
     if (s.recording_files_open) {
         const QDateTime now = c_.clock.now();
-        const QStringList header = {start.inspector, time_text_long(now), date_text(now), start.batch};
+        // A line break typed or pasted into a field would add a line to the four-line header.
+        const QStringList header = {single_line_text(start.inspector), time_text_long(now), date_text(now),
+                                    single_line_text(start.batch)};
         for (int c = 1; c <= kChannels; ++c) {
             if (start.channel_enabled[c] != 1) continue;
             const QString name = recording_file_name(set.file_path, start.base_name, c, set.file_extension);
+            // A line break in a name would make a file no one can type: refused, the name shown with '?' for it.
+            if (has_line_controls(name)) {
+                QString shown = name;
+                for (QChar& ch : shown)
+                    if (has_line_controls(QStringView(&ch, 1))) ch = u'?';
+                report(invalid_name_text(shown));
+                return;
+            }
             QString error = files.open(c, name);
             if (error.isEmpty()) error = files.write_lines(c, header);
             if (!error.isEmpty()) {

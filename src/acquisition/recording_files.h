@@ -24,6 +24,8 @@ public:
     // Takes the channel's last line block back off its file, so a tick that failed on one channel leaves no
     // line on the others.
     void take_back(int channel) { files_[channel].take_back_last_write(); }
+    // After a failed tick no file takes another line, the trailer lines of the stop included: they stay aligned.
+    void fail_all() { failed_.fill(true); }
     QString close(int channel);
 
 private:

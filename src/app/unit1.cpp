@@ -66,6 +66,21 @@ template <class W> W* named(W* w, const char* name) {
 
 } // namespace
 
+namespace {
+
+// A pasted spreadsheet cell or a typed control character turns into blanks at once, so the field shows what the
+// files will get.
+void keep_single_line(QLineEdit* field) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        if (!has_line_controls(text)) return;
+        const int cursor = field->cursorPosition();
+        field->setText(single_line_text(text));
+        field->setCursorPosition(cursor);
+    });
+}
+
+} // namespace
+
 TForm1::TForm1(Seams seams, QWidget* parent) : QMainWindow(parent), seams_(seams) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEL08 ") + kVersion);
@@ -182,6 +197,8 @@ void TForm1::build_controls() {
     Edit2 = named(new QLineEdit(central), "Edit2");
     Edit2->setGeometry(262, 433, 110, 21);
     Edit2->installEventFilter(this);
+    for (QLineEdit* field : {Combo1->lineEdit(), Edit1, Edit2})
+        keep_single_line(field);
     cb1 = named(new QCheckBox(QStringLiteral("Export => PRQ17 alle"), central), "cb1");
     cb1->setGeometry(167, 460, 137, 17);
     Edit4 = named(new QLineEdit(QStringLiteral("1"), central), "Edit4");

@@ -23,6 +23,7 @@ SetupSequence::SetupSequence() {
 
 void SetupSequence::start(const SetupPlan& plan, SetupAction act, std::function<void()> done) {
     cancel();
+    ++generation_;
     steps_ = plan.steps();
     next_ = 0;
     act_ = std::move(act);
@@ -32,6 +33,7 @@ void SetupSequence::start(const SetupPlan& plan, SetupAction act, std::function<
 }
 
 void SetupSequence::cancel() {
+    ++generation_;
     timer_.stop();
     running_ = false;
     pending_ms_ = -1;
@@ -47,7 +49,9 @@ void SetupSequence::fire() {
 }
 
 void SetupSequence::advance() {
-    while (running_ && next_ < steps_.size()) {
+    // A step may cancel the sequence or start another one; either way this run of it ends there.
+    const std::uint64_t generation = generation_;
+    while (generation == generation_ && running_ && next_ < steps_.size()) {
         const SetupStep s = steps_[next_++];
         if (s.kind == SetupStep::Kind::Wait) {
             pending_ms_ = s.ms;
@@ -56,7 +60,7 @@ void SetupSequence::advance() {
         }
         if (act_) act_(s);
     }
-    if (!running_) return;
+    if (generation != generation_ || !running_) return;
     running_ = false;
     steps_.clear();
     if (auto done = std::move(done_)) done();

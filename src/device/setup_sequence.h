@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -72,6 +73,7 @@ private:
     int pending_ms_ = -1;
     SetupAction act_;
     std::function<void()> done_;
+    std::uint64_t generation_ = 0; // counts starts and cancels, so a step that does either ends the older run
 };
 
 } // namespace zel

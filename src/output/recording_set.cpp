@@ -4,6 +4,7 @@
 #include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+#include "ui/textutil.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -128,8 +129,11 @@ QString sample_file_name(const QString& base, int channel) {
     return base + QStringLiteral(".D") + QString::number(channel);
 }
 
-QStringList prepare_comment_lines(const QStringList& current, bool comment_loaded, const QString& inspector,
-                                  const QString& batch) {
+QStringList prepare_comment_lines(const QStringList& current, bool comment_loaded, const QString& inspector_field,
+                                  const QString& batch_field) {
+    // The comment lines may hold what they like; the two field lines stay one line each.
+    const QString inspector = single_line_text(inspector_field);
+    const QString batch = single_line_text(batch_field);
     if (!comment_loaded) return {kInspectorPrefix + inspector, kBatchPrefix + batch};
     if (current.value(0).contains(QStringLiteral("Prüfer"))) return current;
     QStringList lines = current;

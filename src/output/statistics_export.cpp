@@ -80,7 +80,7 @@ QString create_export_files(ExportState& state, const QDateTime& now, ExportPair
         const QString name = time_code(now.addSecs(k));
         const QString npa = prefix + name + QStringLiteral(".NPA");
         const QString trf = prefix + name + QStringLiteral(".TRF");
-        if (taken(npa) || taken(trf)) continue;
+        // No look before: the exclusive create is the check, so a name that appears meanwhile is never opened.
         int error = 0;
         if (!create_new(files.npa, npa, error)) {
             if (error == EEXIST) continue;
@@ -127,7 +127,7 @@ QString export_number(double value) {
 }
 
 QString export_field(const QString& text) {
-    return pad_right(text.left(kExportNameWidth), kExportNameWidth);
+    return pad_right(single_line_text(text).left(kExportNameWidth), kExportNameWidth);
 }
 
 QString export_stamp(const QDateTime& now) {
@@ -190,8 +190,8 @@ bool export_tick_due(ExportState& state, int export_period) {
 }
 
 QString run_export(ExportState& state, const ExportInput& input, const Clock& clock) {
-    state.inspector_copy = (input.inspector + QString(23, u' ')).left(kExportNameWidth);
-    state.batch_copy = input.batch.left(5);
+    state.inspector_copy = (single_line_text(input.inspector) + QString(23, u' ')).left(kExportNameWidth);
+    state.batch_copy = single_line_text(input.batch).left(5);
     ExportPair files;
     QString error = create_export_files(state, clock.now(), files);
     if (error.isEmpty()) error = write_npa_file(state, files, input.characteristic_count, clock);

@@ -246,9 +246,11 @@ QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QByteArray native = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(native.constData(), &old) == 0;
+    // Only a regular file is replaced: a link to a device or a pipe (/dev/zero in place of a settings file) must
+    // not turn the device itself into a file.
+    if (replacing && !S_ISREG(old.st_mode)) return access_denied_text(path);
     // Replacing a file the user may not write would silently undo its protection.
-    if (replacing && S_ISREG(old.st_mode) && ::access(native.constData(), W_OK) != 0)
-        return file_error_text(errno, path);
+    if (replacing && ::access(native.constData(), W_OK) != 0) return file_error_text(errno, path);
 
     // What a save killed before its rename left behind goes with the next save of the same file.
     remove_temp_leftovers(path);

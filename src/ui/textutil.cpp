@@ -28,6 +28,24 @@ QString normalise_decimal(QString text) {
     return text;
 }
 
+namespace {
+
+bool is_line_control(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+QString single_line_text(QString text) {
+    for (QChar& c : text)
+        if (is_line_control(c)) c = u' ';
+    return text;
+}
+
+bool has_line_controls(QStringView text) {
+    return std::any_of(text.begin(), text.end(), is_line_control);
+}
+
 QString remove_blanks(QString text) {
     text.remove(u' ');
     return text;

@@ -21,6 +21,10 @@ QStringList read_section_keys(const IniFile& ini, QStringView section);
 QString normalise_decimal(QString text);
 // Removes every blank (code 32); other white space stays.
 QString remove_blanks(QString text);
+// Text of a single-line field as it may reach a file: every control character (line breaks, tabs, the C1 range)
+// and the Unicode line and paragraph separators become blanks, so a pasted cell never adds a line to a header.
+QString single_line_text(QString text);
+bool has_line_controls(QStringView text);
 // normalise_decimal then remove_blanks: how numbers typed by people are cleaned before conversion.
 QString clean_number_text(const QString& text);
 

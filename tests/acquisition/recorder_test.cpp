@@ -477,6 +477,39 @@ TEST_F(RecorderTest, FailedWriteTakesBackTheTornLineAndBlocksTheTicksUntilTheNex
     EXPECT_EQ(dir.read(QStringLiteral("W1.asc")), first + head + "0.500\r\n");
 }
 
+// A spreadsheet cell pasted into "Prüfer" or "Charge" brings its line break along; the header stays four lines,
+// or every reader takes the tail for the first sample. A base name with one is refused before any file is made.
+TEST_F(RecorderTest, FieldsWithLineBreaksKeepTheHeaderAtFourLines) {
+    RecordingStart s = fields(QStringLiteral("H"));
+    s.inspector = QStringLiteral("Anna\r\n1.000");
+    s.batch = QStringLiteral("B-42\n9.999\t");
+    rec.start(s);
+    rec.stop();
+    const QList<QByteArray> lines = dir.read(QStringLiteral("H1.asc")).split('\n');
+    ASSERT_EQ(lines.size(), 5); // four lines and the empty rest after the last line end
+    EXPECT_EQ(lines[0], "Anna  1.000\r");
+    EXPECT_EQ(lines[3], "B-42 9.999 \r");
+    EXPECT_TRUE(view.errors.empty());
+
+    struct Case {
+        const char* name;
+        QString base;
+        QString shown;
+    };
+    const Case cases[] = {{"line feed", QStringLiteral("nl\nx"), QStringLiteral("./nl?x1.asc")},
+                          {"carriage return", QStringLiteral("cr\r"), QStringLiteral("./cr?1.asc")},
+                          {"tab", QStringLiteral("t\tb"), QStringLiteral("./t?b1.asc")}};
+    for (const Case& c : cases) {
+        view.errors.clear();
+        rec.start(fields(c.base, QStringLiteral("11000000")));
+        EXPECT_EQ(view.errors, std::vector<QString>{invalid_name_text(c.shown)}) << c.name;
+        EXPECT_FALSE(rec.files.is_open(1)) << c.name;
+        EXPECT_EQ(view.ticks_started, 1) << c.name << ": no recording started";
+        rec.stop();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"H1.asc"});
+}
+
 // Bytes already in a file are not the recorder's to judge: a value torn by a crash and someone else's last line
 // look the same. Everything stays; the new header starts on a line of its own.
 TEST_F(RecorderTest, NextRecordingStartsOnALineOfItsOwn) {
@@ -537,7 +570,7 @@ TEST_F(RecorderTest, RemovedFolderStopsTheRecordingWithTheWriteError) {
 TEST_F(RecorderTest, FailedTickLeavesAllChannelFilesAligned) {
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
     settings.decimals = 2;
-    settings.val_to_show = -1;
+    settings.val_to_show = 1; // the stop's trailer lines would go to the channels that took the tick
     view.n = 4;
     // Channel 3's file starts longer, so the limit falls inside its line of the second tick, after 1 and 2 took it.
     dir.write(QStringLiteral("L3.asc"), "x\r\n");
@@ -554,6 +587,9 @@ TEST_F(RecorderTest, FailedTickLeavesAllChannelFilesAligned) {
         int failures = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 64;
         if (!rec.on_timer()) failures |= 1;
         if (rec.on_timer()) failures |= 2;
+        // The disk has room again by the time the operator stops: still no file gets a line the others lack.
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) failures |= 64;
         rec.stop();
         return failures;
     });

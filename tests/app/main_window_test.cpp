@@ -265,4 +265,26 @@ TEST_F(MainWindow, ClipboardGetsTheChart) {
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(671, 391));
 }
 
+// A copied spreadsheet cell pasted into a single-line field shows as one line at once: the blanks the files
+// will get. Typed text keeps its place for the cursor.
+TEST_F(MainWindow, PastedLineBreaksBecomeBlanksInTheSingleLineFields) {
+    TForm1& f = start();
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+    };
+    const Case cases[] = {{"inspector", f.Combo1->lineEdit()}, {"batch", f.Edit1}, {"base name", f.Edit2}};
+    for (const Case& c : cases) {
+        c.field->setText(QStringLiteral("x"));
+        c.field->setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("B-42\r\n9.999\t"));
+        c.field->paste();
+        EXPECT_EQ(c.field->text(), QStringLiteral("xB-42  9.999 ")) << c.name;
+        EXPECT_EQ(c.field->cursorPosition(), 13) << c.name;
+        QTest::keyClicks(c.field, QStringLiteral("z"));
+        EXPECT_EQ(c.field->text(), QStringLiteral("xB-42  9.999 z")) << c.name;
+    }
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("xB-42  9.999 z"));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "device/serialdrv.h"
 #include "platform/inifile.h"
 #include "support/fixtures.h"
+#include "support/hostile_files.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,21 @@ TEST(InterfaceDefinition, FileIsFoundWithoutRegardToCaseAndMissingFileGivesDefau
     read_interface_file("MYIF.VAL", d);
     EXPECT_EQ(d.CNTCH, 2);
     EXPECT_EQ(d.DISALL, "Z");
+}
+
+// "Interface laden" once wrote the name of a pipe; every later start reads it. It reads as a missing file.
+TEST(InterfaceDefinition, PipeOrEndlessDeviceGivesDefaults) {
+    for (const test::Hostile kind : {test::Hostile::Fifo, test::Hostile::EndlessDev}) {
+        test::ScratchDir scratch;
+        ASSERT_TRUE(test::plant(kind, scratch.file("EVIL.VAL")));
+        const int code = test::run_bounded([] {
+            InterfaceDefinition d;
+            d.CNTCH = 7;
+            read_interface_file("EVIL.VAL", d);
+            return d.CNTCH == 2 ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << test::hostile_name(kind) << " (142: a hang)";
+    }
 }
 
 TEST(InterfaceDefinition, BinaryJunkGivesDefaults) {

@@ -1,6 +1,7 @@
 // Tests of the interface chooser.
 #include "device/sel_if.h"
 #include "support/fixtures.h"
+#include "support/hostile_files.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -28,6 +29,15 @@ protected:
         return d.IfList->findItems(start, Qt::MatchStartsWith).value(0);
     }
 };
+
+// Choosing a pipe would write its name into the settings, and every later start would wait on it for good.
+TEST_F(Chooser, OffersRegularFilesOnly) {
+    scratch.write("GOOD.VAL", "[PARAMETER]\r\n");
+    for (const test::Hostile kind : {test::Hostile::Fifo, test::Hostile::EndlessDev, test::Hostile::Directory})
+        ASSERT_TRUE(test::plant(kind, scratch.file(QStringLiteral("EVIL%1.VAL").arg(int(kind)))));
+    TSelIfDlg d(if_name, nullptr, &prompts);
+    EXPECT_EQ(entries(d), QStringList{"GOOD" + QString(31, u' ')});
+}
 
 TEST_F(Chooser, ListsDefinitionsPaddedTo35Characters) {
     for (const char* name :

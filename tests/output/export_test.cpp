@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExportFiles, BothFilesTakeTheFirstTimeCodeFreeForBoth) {
     state.export_directory.clear();
     // Taken: this second's NPA name, the next second's TRF name, and a dangling link at this second's TRF
-    // name, as if a file appeared between the check and the creation.
+    // name. Only the exclusive create tells them taken, as it must for a name that appears at any moment: none
+    // is opened, written or followed.
     const QString next = time_code(clock.time.addSecs(1));
     const QString after = time_code(clock.time.addSecs(2));
     ASSERT_NE(next, kCode);

@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "output/recording_set.h"
 #include "platform/textfile.h"
+#include "support/hostile_files.h"
 #include "support/recorder_fixture.h"
 #include "support/write_faults.h"
 #include "ui/txt_inp.h"
@@ -75,6 +76,9 @@ TEST(CommentLines, PreparedFromTheFieldsAndTheLoadedFlag) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(prepare_comment_lines(k.current, k.loaded, "Anna", "B7"), k.expected);
     }
+    // A line break from a field never makes a line of its own: the loader would take it for a comment line.
+    EXPECT_EQ(prepare_comment_lines({"note"}, true, "An\nna", "B\r7"),
+              (QStringList{"Prüfer: An na", "Charge: B 7", "note"}));
 }
 
 struct TextCase {
@@ -184,6 +188,37 @@ TEST(LoadBitmap, RefusesWhatIsNoSoundBitmapBeforeDecodingIt) {
                       c.bytes == top_down ? expected.mirrored(false, true) : expected);
         } else {
             EXPECT_TRUE(picture.isNull());
+        }
+    }
+}
+
+// A pipe or an endless device in place of a file of a saved set: the bitmap cannot be opened, a text or sample
+// file reads as missing, and the load neither waits nor fills the memory.
+TEST(LoadSet, PipeOrEndlessDeviceInPlaceOfAFile) {
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    const Case cases[] = {{"set.bmp", false}, {"set.txt", true}, {"set.D1", true}};
+    for (const Case& c : cases) {
+        for (const test::Hostile kind : {test::Hostile::Fifo, test::Hostile::EndlessDev}) {
+            test::ScratchDir dir;
+            QImage chart(40, 30, QImage::Format_RGB32);
+            chart.fill(Qt::white);
+            ASSERT_EQ(save_chart_bitmap(chart, dir.file("set.bmp")), QString());
+            dir.write("set.txt", "Pr\xfc"
+                                 "fer: A\r\nCharge: B\r\n");
+            dir.write("set.D2", "0.5\r\n");
+            QFile::remove(dir.file(c.file));
+            ASSERT_TRUE(test::plant(kind, dir.file(c.file)));
+            const QString bitmap = dir.file("set.bmp");
+            const int code = test::run_bounded([&] {
+                const LoadResult r = read_recording(bitmap);
+                if (!c.loads) return r.error == cannot_open_text(bitmap) && !r.set ? 0 : 1;
+                if (!r.error.isEmpty() || !r.set) return 2;
+                return !r.set->samples[1] && r.set->samples[2] == QStringList{"0.5"} ? 0 : 3;
+            });
+            EXPECT_EQ(code, 0) << c.file << " as a " << test::hostile_name(kind) << " (142: a hang)";
         }
     }
 }

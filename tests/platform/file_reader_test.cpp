@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -54,15 +53,10 @@ TEST(FileReader, SomethingOtherThanAFileReadsAsMissingAtOnce) {
             test::ScratchDir dir;
             const QString path = dir.file(QStringLiteral("zel08.ini"));
             ASSERT_TRUE(test::plant(kind, path)) << test::hostile_name(kind);
-            struct stat before {};
-            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
             const int code = test::run_bounded([&] { return reader.reads_as_missing(path) ? 0 : 1; });
             EXPECT_EQ(code, 0) << reader.name << " on a " << test::hostile_name(kind)
                                << " (129+: ended by a signal, 142 a hang)";
-            struct stat after {};
-            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
-            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT)
-                << reader.name << " replaced the " << test::hostile_name(kind);
+            EXPECT_TRUE(test::still_planted(kind, path)) << reader.name << " replaced the " << test::hostile_name(kind);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +79,16 @@ TEST(ProcessSignals, TerminationSignalsArriveFromTheEventLoop) {
         {
             TerminationSignals watch;
             QObject::connect(&watch, &TerminationSignals::received, [&](int s) { received.push_back(s); });
+            struct sigaction installed {};
+            sigaction(signal, nullptr, &installed);
+            // A write or wait of the GUI thread interrupted by the signal goes on instead of failing.
+            EXPECT_TRUE(installed.sa_flags & SA_RESTART) << signal;
             ASSERT_EQ(::raise(signal), 0);
+            // Already at its default while the watcher lives: a second signal ends a recorder that no longer
+            // answers, instead of landing in the pipe of a stuck event loop.
+            struct sigaction after_first {};
+            sigaction(signal, nullptr, &after_first);
+            EXPECT_EQ(after_first.sa_handler, SIG_DFL) << signal;
             EXPECT_TRUE(received.empty()) << signal; // nothing ran inside the handler
             QElapsedTimer guard;
             guard.start();
@@ -90,6 +100,31 @@ TEST(ProcessSignals, TerminationSignalsArriveFromTheEventLoop) {
         sigaction(signal, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
     }
+}
+
+// The last resort of an ending that something holds up: the process ends on its own with a line on standard
+// error. In a child that then waits for good, as a GUI thread stuck in a write would.
+TEST(ProcessSignals, EndingThatHangsEndsTheProcessAnyway) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        end_process_within(1);
+        end_process_within(30); // armed once: a later call does not put the end off
+        for (;;)
+            pause();
+    }
+    ::close(err[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    char text[256] = {};
+    const ssize_t n = ::read(err[0], text, sizeof text - 1);
+    ::close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(std::string(text), "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n");
 }
 
 } // namespace

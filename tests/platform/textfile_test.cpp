@@ -4,16 +4,21 @@
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 
+#include "support/hostile_files.h"
 #include "support/write_faults.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
 #include <functional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zel;
@@ -163,6 +168,84 @@ TEST(TextFile, FailedAtomicWriteKeepsTheOldFile) {
     }
 }
 
+// A pipe, a device or a folder where a saved file goes, directly or behind a link, stays what it is: replacing
+// the target of a link to /dev/zero would turn the system's device into a file.
+TEST(TextFile, AtomicWriteReplacesOnlyRegularFiles) {
+    for (const test::Hostile kind : {test::Hostile::Fifo, test::Hostile::EndlessDev, test::Hostile::Directory}) {
+        for (const bool through_link : {false, true}) {
+            test::ScratchDir dir;
+            const QString planted = dir.file(QStringLiteral("planted"));
+            ASSERT_TRUE(test::plant(kind, planted));
+            const QString path = through_link ? dir.file(QStringLiteral("vmw.vmc")) : planted;
+            if (through_link) {
+                ASSERT_TRUE(QFile::link(planted, path));
+            }
+            const int code =
+                test::run_bounded([&] { return write_file_atomic(path, "new") == access_denied_text(path) ? 0 : 1; });
+            EXPECT_EQ(code, 0) << test::hostile_name(kind) << (through_link ? " behind a link" : "");
+            EXPECT_TRUE(test::still_planted(kind, path))
+                << test::hostile_name(kind) << (through_link ? " behind a link" : "");
+        }
+    }
+}
+
+// A signal whose handler is installed without SA_RESTART (a timer of some library, a debugger) interrupts a write
+// that waits for room: the write goes on where it stopped, and every byte arrives once. In a child, with the pipe's
+// reader held back until the writer has been interrupted several times while the pipe was full.
+TEST(TextFile, WriteAllGoesOnAfterInterruptions) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        static std::atomic<int> interruptions{0};
+        struct sigaction on_tick {};
+        on_tick.sa_handler = [](int) { interruptions.fetch_add(1); };
+        sigemptyset(&on_tick.sa_mask);
+        on_tick.sa_flags = 0; // no SA_RESTART: a waiting write returns EINTR
+        sigaction(SIGUSR1, &on_tick, nullptr);
+        int fds[2];
+        if (pipe(fds) != 0) _exit(10);
+        const QByteArray data = [] {
+            QByteArray d(1024 * 1024, '\0');
+            for (qsizetype i = 0; i < d.size(); ++i)
+                d[i] = char(i * 7 + i / 4096);
+            return d;
+        }();
+        // The reader thread never takes the signal, so each one lands on the writer.
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+        QByteArray received;
+        std::thread reader([&] {
+            while (interruptions.load() < 5)
+                std::this_thread::yield();
+            char block[65536];
+            for (ssize_t n = 0; (n = ::read(fds[0], block, sizeof block)) > 0;)
+                received.append(block, n);
+        });
+        pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+        timer_t timer{};
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGUSR1;
+        if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) _exit(11);
+        const itimerspec every{{0, 2'000'000}, {0, 2'000'000}};
+        timer_settime(timer, 0, &every, nullptr);
+        qsizetype written = 0;
+        const int error = write_all(fds[1], data, written);
+        timer_delete(timer);
+        if (error != 0) _exit(error == EINTR ? 2 : 3); // the reader still waits; _exit ends it too
+        ::close(fds[1]);
+        reader.join();
+        if (written != data.size() || received != data) _exit(4);
+        _exit(interruptions.load() >= 5 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the write gave up on EINTR";
+}
+
 // A save killed inside its write leaves its temporary file; the next save of that file removes it, and only
 // what has exactly its name form, in that folder.
 TEST(TextFile, NextSaveRemovesItsOwnLeftoversOnly) {
@@ -196,6 +279,11 @@ TEST(TextFile, NextSaveRemovesItsOwnLeftoversOnly) {
     dir.write("sub/.set.bmp.~abc1234", "another folder");
     dir.write("linked", "linked");
     ASSERT_TRUE(QFile::link(dir.file("linked"), dir.file(".set.bmp.~lnk1234")));
+    // Exactly our name form, but another user's file: a colleague's save in progress in a shared folder.
+    dir.write(".set.bmp.~oth1234", "theirs");
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    const bool chowned = ::chown(QFile::encodeName(dir.file(".set.bmp.~oth1234")).constData(), other, other) == 0;
+    if (!chowned) QFile::remove(dir.file(".set.bmp.~oth1234")); // only root can make another user's file here
     const QStringList before = names_in(dir);
 
     ASSERT_EQ(write_file_atomic(dir.file("set.bmp"), "new"), QString());
@@ -205,6 +293,9 @@ TEST(TextFile, NextSaveRemovesItsOwnLeftoversOnly) {
     EXPECT_EQ(names_in(dir), expected);
     EXPECT_EQ(dir.read("linked"), "linked");
     EXPECT_TRUE(dir.exists("sub/.set.bmp.~abc1234"));
+    if (chowned) {
+        EXPECT_EQ(dir.read(".set.bmp.~oth1234"), "theirs");
+    }
 }
 
 TEST(Paths, BackslashesAndCaseInsensitiveLookup) {

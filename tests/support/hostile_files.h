@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ namespace zel::test {
 
 enum class Hostile {
     Fifo,       // a named pipe nobody writes to: an open or read that waits never returns
-    EndlessDev, // a link to /dev/zero: a read without a bound never ends and fills the memory
+    EndlessDev, // a link to a zero device: a read without a bound never ends and fills the memory
     Directory,
 };
 
@@ -25,11 +26,27 @@ inline const char* hostile_name(Hostile h) {
     case Hostile::Fifo:
         return "named pipe";
     case Hostile::EndlessDev:
-        return "link to /dev/zero";
+        return "link to a zero device";
     case Hostile::Directory:
         return "directory";
     }
     return "?";
+}
+
+// Whether what path leads to is still what plant made (a pipe, a character device, a directory): a writer that
+// replaced it with a file made the test's hostile file harmless and, through a link, may have hit the system.
+inline bool still_planted(Hostile h, const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    switch (h) {
+    case Hostile::Fifo:
+        return S_ISFIFO(st.st_mode);
+    case Hostile::EndlessDev:
+        return S_ISCHR(st.st_mode);
+    case Hostile::Directory:
+        return S_ISDIR(st.st_mode);
+    }
+    return false;
 }
 
 inline bool plant(Hostile h, const QString& path) {
@@ -37,8 +54,13 @@ inline bool plant(Hostile h, const QString& path) {
     switch (h) {
     case Hostile::Fifo:
         return ::mkfifo(native.constData(), 0666) == 0;
-    case Hostile::EndlessDev:
-        return ::symlink("/dev/zero", native.constData()) == 0;
+    case Hostile::EndlessDev: {
+        // A zero device of its own beside the link where the system allows it: should a writer ever replace the
+        // file behind the link, it replaces this node and not the machine's /dev/zero.
+        const QByteArray node = native + ".zero-device";
+        const bool own = ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+        return ::symlink(own ? node.constData() : "/dev/zero", native.constData()) == 0;
+    }
     case Hostile::Directory:
         return ::mkdir(native.constData(), 0777) == 0;
     }

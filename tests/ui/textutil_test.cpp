@@ -23,6 +23,30 @@ TEST(TextUtil, CleaningTypedNumbers) {
     EXPECT_EQ(clean_number_text(",05 "), QStringLiteral("0.05"));
 }
 
+// What a single-line field may carry into a file: no character that starts a new line or is no text at all.
+TEST(TextUtil, SingleLineFieldsLoseTheirControlCharacters) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString written;
+    };
+    const Case cases[] = {
+        {"pasted cell", QStringLiteral("B-42\n9.999"), QStringLiteral("B-42 9.999")},
+        {"Windows line end", QStringLiteral("B-42\r\n"), QStringLiteral("B-42  ")},
+        {"lone CR", QStringLiteral("a\rb"), QStringLiteral("a b")},
+        {"tab and escape", QStringLiteral("a\tb\x1b[2J"), QStringLiteral("a b [2J")},
+        {"NUL and DEL", QStringView(u"a\u0000b\u007f", 4).toString(), QStringLiteral("a b ")},
+        {"C1 next line", QString::fromUtf16(u"a\u0085b"), QStringLiteral("a b")},
+        {"Unicode separators", QString::fromUtf16(u"a\u2028b\u2029c"), QStringLiteral("a b c")},
+        {"umlauts and euro stay", QStringLiteral("Müller €5"), QStringLiteral("Müller €5")},
+        {"blanks stay", QStringLiteral("  a  "), QStringLiteral("  a  ")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(single_line_text(c.typed), c.written) << c.name;
+        EXPECT_EQ(has_line_controls(c.typed), c.typed != c.written) << c.name;
+    }
+}
+
 TEST(TextUtil, NumberSyntax) {
     const std::vector<std::pair<const char*, std::optional<double>>> cases = {
         {"12", 12.0},          {"-0.5", -0.5},          {"-.5", -0.5},
