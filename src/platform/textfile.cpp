@@ -232,8 +232,10 @@ int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QString target = write_target(path);
 #ifdef Q_OS_WIN
-    // "NUL.txt" or "COM1.D1" would go to a device, whatever the folder.
-    if (is_windows_device_name(target)) return cannot_create_text(path);
+    // Only a regular file is replaced: "NUL.txt" or "COM1.D1" would go to a device whatever the folder, and a
+    // folder of that name is no file either.
+    if (is_windows_device_name(target) || (QFileInfo::exists(target) && !QFileInfo(target).isFile()))
+        return access_denied_text(path);
     // QSaveFile writes a temporary file beside the target and replaces the target only on commit; it refuses a
     // target the user may not write. Unless committed, the temporary file goes.
     QSaveFile f(target);
