@@ -18,10 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The system clock waits on a condition for all but this last stretch of a period, so a stop wakes it at
-// once; the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
+// The system clock waits on a condition for all but the last stretch of a period, so a stop wakes it at
+// once; the stretch itself is a precise sleep whose precision does not depend on how the library maps the
 // condition's clock.
-constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 
 class SystemTickClock final : public TickClock {
 public:
@@ -29,7 +28,7 @@ public:
     bool sleep_until(time_point deadline) override {
         {
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
+            if (wake_.wait_until(lock, deadline - coarse_wait_slack(), [this] { return stop_; })) return false;
         }
         precise_sleep_until(deadline);
         std::lock_guard lock(mutex_);

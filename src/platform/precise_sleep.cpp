@@ -52,4 +52,12 @@ void precise_sleep_until(std::chrono::steady_clock::time_point deadline) {
 #endif
 }
 
+std::chrono::milliseconds coarse_wait_slack() {
+#ifdef Q_OS_WIN
+    return std::chrono::milliseconds(20); // timed waits end on the 15.6 ms system tick
+#else
+    return std::chrono::milliseconds(2);
+#endif
+}
+
 } // namespace zel

@@ -9,4 +9,8 @@ namespace zel {
 // the 15.6 ms system tick.
 void precise_sleep_until(std::chrono::steady_clock::time_point deadline);
 
+// How late an ordinary timed wait (a condition variable's) may end: a caller that must be on time waits that
+// way only until this long before its deadline and sleeps the rest with precise_sleep_until.
+std::chrono::milliseconds coarse_wait_slack();
+
 } // namespace zel
