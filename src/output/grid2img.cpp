@@ -23,10 +23,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <string_view>
+#include <cmath>
+#include <limits>
 
 namespace zel {
 namespace {
@@ -221,7 +221,8 @@ void draw_grid_diagram(QImage& image, const GridDiagram& d, int picture_width, b
             return bottom - round_even(halved_fraction(d.y[i], d.ymin, d.ymax) * (H - 70));
         };
         for (std::size_t i = 0; i + 1 < d.y.size(); ++i)
-            if (!std::isnan(d.y[i]) && !std::isnan(d.y[i + 1])) line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
+            if (!std::isnan(d.y[i]) && !std::isnan(d.y[i + 1]))
+                line(px(i), py(i), px(i + 1), py(i + 1), kCurveColour);
     }
     if (text_on_top) draw_background_text(image, picture_width);
 }

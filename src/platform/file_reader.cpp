@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
@@ -110,11 +112,20 @@ std::optional<QByteArray> read_bounded(const QString& path, qint64 max_bytes, bo
         tell(why, ReadFailure::TooLarge);
         return std::nullopt;
     }
-    // One byte more than the bound tells a file that grew past it since the size was looked at.
-    QByteArray bytes = file.read(cut ? max_bytes : max_bytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        tell(why, ReadFailure::Unreadable);
-        return std::nullopt;
+    // Read in blocks up to one byte more than the bound, which tells a file that grew past it since its size was
+    // looked at; memory follows what the file holds, not the bound.
+    const qint64 want = cut ? max_bytes : max_bytes + 1;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min(file.size(), want)));
+    char block[65536];
+    while (bytes.size() < want) {
+        const qint64 n = file.read(block, std::min<qint64>(sizeof block, want - bytes.size()));
+        if (n < 0) {
+            tell(why, ReadFailure::Unreadable);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(block, qsizetype(n));
     }
     if (bytes.size() > max_bytes) {
         tell(why, ReadFailure::TooLarge);

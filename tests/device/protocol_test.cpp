@@ -538,7 +538,7 @@ TEST_F(Protocol, PrintingPausesClosesAndReopensThenRequestsAtOnce) {
     EXPECT_FALSE(f.protocol.comm_paused);
     EXPECT_TRUE(f.SerialPortDriver1->IsPortOpen());
     EXPECT_EQ(clock.take(), "w200 ?<CR>") << "a 200 ms grace before the port closes, one request right after "
-                                             "printing, and no new set-up";
+                                              "printing, and no new set-up";
     EXPECT_TRUE(f.Timer3->isActive());
 }
 
@@ -857,8 +857,7 @@ TEST(Reconnect, SamplingTicksKeepTheirPaceThroughTheSetUp) {
                                        << " ticks";
     EXPECT_LE(ticks, int(periods) + 1);
     f.CheckBox9->setChecked(false);
-    EXPECT_EQ(scratch.read("rec1.asc").count("\r\n"), 4 + f.sampling.tick_count)
-        << "four header lines, then one a tick";
+    EXPECT_EQ(scratch.read("rec1.asc").count("\r\n"), 4 + f.sampling.tick_count) << "four header lines, then one a tick";
 }
 
 TEST(SerialMonitor, ListsAtMost500CommandsAndCountsOnlyThoseWritten) {

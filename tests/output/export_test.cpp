@@ -91,54 +91,54 @@ TEST_P(ExportBytes, WritesBothFilesByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportBytes,
-    testing::Values(BytesCase{"OneChannelDefaultLimits",
-                              -1,
-                              1,
-                              {},
-                              1,
-                              {{1, "1,5"}},
-                              "Meier",
-                              "A1",
-                              crlf({"=Kanal 1             ,0.000,1.000,1.000,    ,3,1,LE=1"}),
-                              crlf({"/Meier               ", "%A1", "*Kanal 1             ", "1.500"})},
-                    BytesCase{"NothingEnabledNothingTicked",
-                              -1,
-                              1,
-                              {},
-                              0,
-                              {},
-                              "",
-                              "12345678",
-                              "",
-                              crlf({"/                    ", "%12345"})},
-                    BytesCase{"DisplayFormsAndOwnNumbers",
-                              2,
-                              4,
-                              {},
-                              3,
-                              {{2, ",5"}, {3, "-0,25"}, {4, "-1e30"}, {5, " 1 2,5 "}, {8, "----"}},
-                              "Schmidt",
-                              "",
-                              crlf({"=Kanal 1             ,3.000,1.000,1.000,    ,3,1,LE=1",
-                                    "=Kanal 2             ,3.000,1.000,1.000,    ,3,1,LE=1",
-                                    "=Kanal 3             ,3.000,1.000,1.000,    ,3,1,LE=1"}),
-                              crlf({"/Schmidt             ", "%", "*Kanal 2             ", "0.500",
-                                    "*Kanal 3             ", "-0.250", "*Kanal 4             ", "-1.000E+30",
-                                    "*Kanal 5             ", "12.500", "*Kanal 8             ", "0.000"})},
-                    BytesCase{
-                        "LongNamesCutShortPadded",
-                        -0.5,
-                        2,
-                        {{1, "Durchmesser Welle innen oben"}, {2, "Länge"}},
-                        2,
-                        {{1, "12.3456"}, {2, "-7"}},
-                        QStringLiteral("Müller-Lüdenscheidt Hans"),
-                        "Ch-7",
-                        crlf({"=Durchmesser Welle in,0.750,1.250,1.250,    ,3,1,LE=1",
-                              "=L\xe4nge               ,0.750,1.250,1.250,    ,3,1,LE=1"}),
-                        crlf({"/M\xfcller-L\xfc"
-                              "denscheidt ",
-                              "%Ch-7", "*Durchmesser Welle in", "12.346", "*L\xe4nge               ", "-7.000"})}),
+    testing::Values(
+        BytesCase{"OneChannelDefaultLimits",
+                  -1,
+                  1,
+                  {},
+                  1,
+                  {{1, "1,5"}},
+                  "Meier",
+                  "A1",
+                  crlf({"=Kanal 1             ,0.000,1.000,1.000,    ,3,1,LE=1"}),
+                  crlf({"/Meier               ", "%A1", "*Kanal 1             ", "1.500"})},
+        BytesCase{"NothingEnabledNothingTicked",
+                  -1,
+                  1,
+                  {},
+                  0,
+                  {},
+                  "",
+                  "12345678",
+                  "",
+                  crlf({"/                    ", "%12345"})},
+        BytesCase{"DisplayFormsAndOwnNumbers",
+                  2,
+                  4,
+                  {},
+                  3,
+                  {{2, ",5"}, {3, "-0,25"}, {4, "-1e30"}, {5, " 1 2,5 "}, {8, "----"}},
+                  "Schmidt",
+                  "",
+                  crlf({"=Kanal 1             ,3.000,1.000,1.000,    ,3,1,LE=1",
+                        "=Kanal 2             ,3.000,1.000,1.000,    ,3,1,LE=1",
+                        "=Kanal 3             ,3.000,1.000,1.000,    ,3,1,LE=1"}),
+                  crlf({"/Schmidt             ", "%", "*Kanal 2             ", "0.500", "*Kanal 3             ",
+                        "-0.250", "*Kanal 4             ", "-1.000E+30", "*Kanal 5             ", "12.500",
+                        "*Kanal 8             ", "0.000"})},
+        BytesCase{"LongNamesCutShortPadded",
+                  -0.5,
+                  2,
+                  {{1, "Durchmesser Welle innen oben"}, {2, "Länge"}},
+                  2,
+                  {{1, "12.3456"}, {2, "-7"}},
+                  QStringLiteral("Müller-Lüdenscheidt Hans"),
+                  "Ch-7",
+                  crlf({"=Durchmesser Welle in,0.750,1.250,1.250,    ,3,1,LE=1",
+                        "=L\xe4nge               ,0.750,1.250,1.250,    ,3,1,LE=1"}),
+                  crlf({"/M\xfcller-L\xfc"
+                        "denscheidt ",
+                        "%Ch-7", "*Durchmesser Welle in", "12.346", "*L\xe4nge               ", "-7.000"})}),
     [](const testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
 
 class ExportFiles : public testing::Test {
@@ -249,8 +249,9 @@ TEST_F(ExportFiles, BothFilesTakeTheFirstTimeCodeFreeForBoth) {
 
 TEST_F(ExportFiles, MissingDirectoryIsAnInvalidNameThatNamesTheFolder) {
     state.export_directory = QStringLiteral("nowhere\\");
-    EXPECT_EQ(run_export(state, in, clock), QStringLiteral("Ungültiger Dateiname\nnowhere/") + kCode +
-                                                ".NPA\n\nExportverzeichnis: " + dir.path() + "/nowhere/");
+    EXPECT_EQ(run_export(state, in, clock),
+              QStringLiteral("Ungültiger Dateiname\nnowhere/") + kCode + ".NPA\n\nExportverzeichnis: " + dir.path() +
+                  "/nowhere/");
     EXPECT_EQ(state.export_count, 0);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_FALSE(dir.exists("nowhere"));
@@ -318,8 +319,8 @@ TEST_F(ExportFiles, ReadOnlyDirectoryIsAccessDenied) {
         },
         [&] { return run_export(state, in, clock); });
     chmod(QFile::encodeName(dir.file("ro")).constData(), 0755);
-    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert\nro/") + kCode +
-                         ".NPA\n\nExportverzeichnis: " + dir.path() + "/ro/");
+    EXPECT_EQ(error, QStringLiteral("Dateizugriff verweigert\nro/") + kCode + ".NPA\n\nExportverzeichnis: " +
+                         dir.path() + "/ro/");
     EXPECT_TRUE(files(QStringLiteral("ro")).isEmpty());
 }
 
@@ -490,8 +491,9 @@ TEST_F(ExportWindow, FailureShowsTheErrorAndTheTickGoesOn) {
     f.Timer6Timer();
     ASSERT_EQ(prompts.records.size(), 1u);
     EXPECT_EQ(prompts.records[0].kind, QStringLiteral("message"));
-    EXPECT_EQ(prompts.records[0].text, QStringLiteral("Ungültiger Dateiname\nmissing/") + kCode +
-                                           ".NPA\n\nExportverzeichnis: " + dir.path() + "/missing/");
+    EXPECT_EQ(prompts.records[0].text,
+              QStringLiteral("Ungültiger Dateiname\nmissing/") + kCode + ".NPA\n\nExportverzeichnis: " + dir.path() +
+                  "/missing/");
     EXPECT_EQ(f.Label18->text(), QStringLiteral("-"));
     EXPECT_EQ(f.export_state.export_count, 0);
     EXPECT_EQ(f.export_state.minute_counter, 0);
