@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the recorder and its tests need, only when some are missing; for the tests also
-# the German locale (decimal comma) that the number tables run under. --pictures: what scripts/pictures.sh
-# needs to make the README's pictures.
+# the German locale (decimal comma) that the number tables run under and the MinGW cross compiler of the
+# Windows check. --pictures: what scripts/pictures.sh needs to make the README's pictures.
 set -euo pipefail
 packages=(qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation libgl-dev pkg-config libmosquitto-dev)
 tests=false
@@ -11,6 +11,7 @@ tests=false
 $tests && packages+=(libgtest-dev libbenchmark-dev locales poppler-utils mosquitto mosquitto-clients openssl
     rabbitmq-server influxdb util-linux)
 [ "${1:-}" = "--pictures" ] && packages+=(xvfb xauth xdotool imagemagick poppler-utils)
+$tests && packages+=(g++-mingw-w64-x86-64-posix) # the test command's Windows check
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

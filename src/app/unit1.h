@@ -11,6 +11,7 @@
 #include "device/protocol_state.h"
 #include "output/output_state.h"
 #include "output/statistics_export.h"
+#include "platform/paths.h"
 #include "platform/per_channel.h"
 #include "settings/settings.h"
 #include "ui/readouts.h"
@@ -49,7 +50,7 @@ struct Zel08Windows;
 struct Seams {
     Prompts& prompts;
     Clock& clock;
-    QString root_dir = QStringLiteral("/"); // root of the drive that holds the no-save marker "\menue.cd"
+    QString root_dir = current_drive_root(); // root of the drive that holds the no-save marker "\menue.cd"
 };
 
 // The main window: channel displays, chart, the operator's fields and buttons, the timers. Handlers keep

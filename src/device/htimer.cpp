@@ -1,6 +1,8 @@
 // THiResTimer: the deadline worker, the hand-over of ticks to the GUI thread and the start and stop rules.
 #include "device/htimer.h"
 
+#include "platform/precise_sleep.h"
+
 #include <QMetaObject>
 
 #include <atomic>
@@ -10,39 +12,15 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __unix__
-#include <unistd.h>
-#if defined(_POSIX_MONOTONIC_CLOCK) && _POSIX_MONOTONIC_CLOCK >= 0
-#include <cerrno>
-#include <ctime>
-#define ZEL08_CLOCK_NANOSLEEP 1
-#endif
-#endif
-
 namespace zel {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The system clock waits on a condition for all but this last stretch of a period, so a stop wakes it at
-// once; the stretch itself is an absolute sleep whose precision does not depend on how the library maps the
+// The system clock waits on a condition for all but the last stretch of a period, so a stop wakes it at
+// once; the stretch itself is a precise sleep whose precision does not depend on how the library maps the
 // condition's clock.
-constexpr auto kFinalStretch = std::chrono::milliseconds(2);
-
-void absolute_sleep(Clock::time_point deadline) {
-#ifdef ZEL08_CLOCK_NANOSLEEP
-    // steady_clock reads CLOCK_MONOTONIC on these platforms.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    timespec at{};
-    at.tv_sec = time_t(ns / 1'000'000'000);
-    at.tv_nsec = long(ns % 1'000'000'000);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-#else
-    std::this_thread::sleep_until(deadline);
-#endif
-}
 
 class SystemTickClock final : public TickClock {
 public:
@@ -50,9 +28,9 @@ public:
     bool sleep_until(time_point deadline) override {
         {
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, deadline - kFinalStretch, [this] { return stop_; })) return false;
+            if (wake_.wait_until(lock, deadline - coarse_wait_slack(), [this] { return stop_; })) return false;
         }
-        absolute_sleep(deadline);
+        precise_sleep_until(deadline);
         std::lock_guard lock(mutex_);
         return !stop_;
     }

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp1252.h"
+#include "platform/file_identity.h"
 #include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -14,10 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 namespace zel {
 namespace {
@@ -63,18 +60,9 @@ bool create_new(QFile& file, const QString& path, int& error) {
 
 // Removes the file just created under path, unless the name no longer leads to it.
 void remove_own(QFile& file) {
-#ifndef Q_OS_WIN
-    struct stat mine {};
-    struct stat named {};
-    const bool same = ::fstat(file.handle(), &mine) == 0 &&
-                      ::lstat(QFile::encodeName(file.fileName()).constData(), &named) == 0 &&
-                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    const bool same = still_named(file);
     file.close();
     if (same) QFile::remove(file.fileName());
-#else
-    file.close();
-    file.remove();
-#endif
 }
 
 } // namespace

@@ -32,11 +32,11 @@ private:
     QString path_;
     qint64 last_start_ = -1; // where the last successful write began; -1 when there is none to take back
 #ifdef Q_OS_WIN
-    class QFile* file_ = nullptr;
+    void* handle_ = nullptr; // a HANDLE, null while closed
 #else
     int fd_ = -1;
-    void truncate_to(qint64 size);
 #endif
+    void truncate_to(qint64 size);
 };
 
 } // namespace zel

@@ -1,12 +1,21 @@
 // Reading regular files without waiting and without reading past a bound.
 #include "platform/file_reader.h"
 
+#include "platform/paths.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <qt_windows.h>
+
+#include <string>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,17 +63,39 @@ bool open_regular_file(QFile& file, const QString& path, ReadFailure* why) {
     }
     return true;
 #else
-    // The Windows build opens no pipes or devices by these names; a plain file check is enough there.
-    file.setFileName(path);
-    if (!file.exists()) {
-        tell(why, ReadFailure::Missing);
-        return false;
-    }
-    if (!QFileInfo(path).isFile()) {
+    // A device name ("NUL", "CON", "COM1.ini") opens the device in any folder and a pipe's open can wait:
+    // both are refused before any open. The type is then checked on the handle that was opened.
+    if (is_windows_device_name(path)) {
         tell(why, ReadFailure::NotRegular);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        tell(why, ReadFailure::NotRegular);
+        return false;
+    }
+    HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        tell(why, code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadFailure::Missing
+                                                                               : ReadFailure::Unreadable);
+        return false;
+    }
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        tell(why, ReadFailure::NotRegular);
+        return false;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        tell(why, ReadFailure::Unreadable);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd); // closes the handle with it
         tell(why, ReadFailure::Unreadable);
         return false;
     }

@@ -14,14 +14,12 @@
 
 namespace zel {
 
+// Qt takes '/' on Windows too and turns it into '\\' at the system call; the recorder's own path handling
+// (folder of a prefix, the root of "\\") then needs to know only one separator.
 QString native_path(const QString& name) {
-#ifdef Q_OS_WIN
-    return name;
-#else
     QString p = name;
     p.replace(u'\\', u'/');
     return p;
-#endif
 }
 
 QString resolve_path(const QString& name) {
@@ -60,7 +58,7 @@ namespace {
 // A named pipe or a device under a file's name is no file to offer: reading it would wait or never end.
 bool is_regular_file(const QString& path) {
 #ifdef Q_OS_WIN
-    return QFileInfo(path).isFile();
+    return !is_windows_device_name(path) && QFileInfo(path).isFile();
 #else
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -91,13 +89,47 @@ QString no_save_marker_path(const QString& root) {
     return resolve_path(r + QStringLiteral("menue.cd"));
 }
 
+QString current_drive_root() {
+#ifdef Q_OS_WIN
+    return drive_root_of(QDir::currentPath());
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+QString drive_root_of(const QString& path) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:(/|$)"));
+    if (drive.match(path).hasMatch()) return path.left(2).toUpper() + u'/';
+    static const QRegularExpression share(QStringLiteral("^//([^/]+)/([^/]+)"));
+    if (const QRegularExpressionMatch m = share.match(path);
+        m.hasMatch() && m.captured(1) != u"." && m.captured(1) != u"?")
+        return m.captured(0) + u'/';
+    return QStringLiteral("/");
+}
+
+bool is_windows_device_name(const QString& path) {
+    const QString p = native_path(path);
+    if (p.startsWith(u"//./")) return true;
+    QString base = p.mid(p.lastIndexOf(u'/') + 1);
+    base = base.left(base.indexOf(u'.')).trimmed(); // Windows ignores what follows the first dot
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|COM[0-9]|LPT[0-9])$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(base).hasMatch();
+}
+
+QString windows_serial_path(const QString& name) {
+    static const QRegularExpression port(QStringLiteral("^COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    return port.match(name).hasMatch() ? QStringLiteral("\\\\.\\") + name.toUpper() : name;
+}
+
 QString serial_device_name(int port_number, const QString& ini_path) {
     const QString key = QStringLiteral("COM%1").arg(port_number);
     const QString mapped = IniFile::load(resolve_path(ini_path)).string(u"Ports", key, {});
-    if (!mapped.isEmpty()) return native_path(mapped);
 #ifdef Q_OS_WIN
-    return port_number <= 9 ? key : QStringLiteral("\\\\.\\COM%1").arg(QString::number(port_number).left(2));
+    // A device path keeps its backslashes: "\\.\COM3" is no file name.
+    return windows_serial_path(mapped.isEmpty() ? key : mapped);
 #else
+    if (!mapped.isEmpty()) return native_path(mapped);
     return QStringLiteral("/dev/ttyS%1").arg(port_number - 1);
 #endif
 }

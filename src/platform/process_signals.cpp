@@ -3,7 +3,16 @@
 
 #include <QSocketNotifier>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QWinEventNotifier>
+#include <qt_windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -87,12 +96,106 @@ void TerminationSignals::drain() {
 
 #else
 
-void ignore_write_signals() {}
-void end_process_within(int) {}
+namespace {
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
-TerminationSignals::~TerminationSignals() = default;
-void TerminationSignals::drain() {}
+// The console's events (Ctrl+C, Ctrl+Break, its window closed, logoff, shutdown) arrive on a thread of the
+// system's own. Like the POSIX handler, it only leaves a mark and sets an event; made once per process and
+// kept, so a handler still running never meets a freed object.
+HANDLE g_event = nullptr;
+std::atomic<int> g_pending{0};
+// Kinds of console event already delivered once: the second of a kind goes to the default handler.
+std::atomic<unsigned> g_delivered{0};
+// Set when the recorder's ending has run, which a closing console waits for.
+HANDLE g_ended = nullptr;
+std::atomic<bool> g_installed{false};
+
+int signal_of(DWORD type) {
+    switch (type) {
+    case CTRL_C_EVENT:
+        return SIGINT;
+    case CTRL_BREAK_EVENT:
+        return SIGBREAK;
+    default:
+        return SIGTERM;
+    }
+}
+
+BOOL WINAPI on_console_event(DWORD type) {
+    if (!g_installed.load() || type > 31) return FALSE;
+    const unsigned kind = 1u << type;
+    if ((g_delivered.fetch_or(kind) & kind) != 0) return FALSE;
+    int none = 0;
+    g_pending.compare_exchange_strong(none, signal_of(type));
+    ::SetEvent(g_event);
+    // After a closed console, a logoff or a shutdown the system ends the process as soon as this returns; it
+    // grants a few seconds, which the close path gets.
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        ::WaitForSingleObject(g_ended, 5000);
+    return TRUE;
+}
+
+// A windowed program hears of the session's end by WM_ENDSESSION to its windows; once that returns, the
+// process may be gone, so the ending runs inside it, not later from the event loop.
+class SessionEndFilter final : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit SessionEndFilter(TerminationSignals* owner) : QObject(owner), owner_(owner) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "windows_generic_MSG" || ended_) return false;
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message != WM_ENDSESSION || msg->wParam == FALSE) return false;
+        ended_ = true; // every window of the program gets the message
+        emit owner_->received(SIGTERM);
+        return false;
+    }
+
+private:
+    TerminationSignals* owner_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+// Neither signal exists here: a write to a closed pipe or past a limit already fails with an error code.
+void ignore_write_signals() {}
+
+void end_process_within(int seconds) {
+    static std::atomic<bool> armed{false};
+    if (armed.exchange(true)) return;
+    std::thread([seconds] {
+        ::Sleep(DWORD(seconds) * 1000);
+        static const char kText[] = "zel08: Beenden dauerte zu lange, ohne weiteres Warten beendet\n";
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+        // Ends the process whatever its threads hold, as _exit does on POSIX; no library gets a say.
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+    }).detach();
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+    if (QCoreApplication::instance()) new SessionEndFilter(this);
+    if (!g_event) g_event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!g_ended) g_ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_event || !g_ended) return; // the console's events keep ending the process as before
+    auto* notifier = new QWinEventNotifier(g_event, this);
+    connect(notifier, &QWinEventNotifier::activated, this, &TerminationSignals::drain);
+    ::ResetEvent(g_ended);
+    g_delivered.store(0); // each instance takes one event of each kind, as each installs the handlers anew
+    g_installed.store(true);
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (!g_installed.exchange(false)) return;
+    ::SetConsoleCtrlHandler(on_console_event, FALSE);
+    ::SetEvent(g_ended);
+}
+
+void TerminationSignals::drain() {
+    if (const int signal = g_pending.exchange(0); signal != 0) emit received(signal);
+}
 
 #endif
 

@@ -18,6 +18,8 @@ void end_process_within(int seconds);
 // SIGTERM, SIGHUP and SIGINT (logout, shutdown, kill, Ctrl+C) arrive as `received` from the event loop: the
 // handler only writes the signal's number to a pipe, so the ending runs as ordinary code. The handler is
 // installed for one delivery each: a second signal of the same kind ends a recorder that no longer answers.
+// On Windows the console's events (Ctrl+C, Ctrl+Break, closed console, logoff, shutdown) stand for them, and
+// the end of the session (WM_ENDSESSION) arrives as SIGTERM while the system still waits for the program.
 // One instance per process.
 class TerminationSignals : public QObject {
     Q_OBJECT

@@ -8,8 +8,9 @@
 
 namespace zel {
 
-qint64 write_serial_now(qintptr handle, const char* data, qint64 size) {
+qint64 write_serial_now(SerialHandle handle, const char* data, qint64 size) {
 #ifdef Q_OS_WIN
+    // The port object opens its handle for overlapped I/O and keeps its own write in flight there.
     Q_UNUSED(handle);
     Q_UNUSED(data);
     Q_UNUSED(size);
@@ -17,7 +18,7 @@ qint64 write_serial_now(qintptr handle, const char* data, qint64 size) {
 #else
     if (handle < 0 || size < 0) return -1;
     for (;;) {
-        const ssize_t n = ::write(int(handle), data, std::size_t(size));
+        const ssize_t n = ::write(handle, data, std::size_t(size));
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;

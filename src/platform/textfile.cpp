@@ -3,6 +3,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/file_reader.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,12 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#ifndef Q_OS_WIN
 #include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,11 +89,12 @@ QString cannot_open_text(const QString& file) {
 // bench PC, and the operator can tell a full disk from a size limit.
 static QString write_error_reason(int error) {
     switch (error) {
-#ifndef Q_OS_WIN
     case EFBIG:
         return QStringLiteral("Datei zu groß");
+#ifdef EDQUOT // Windows knows no quota error of its own
     case EDQUOT:
         return QStringLiteral("Speicherplatzkontingent überschritten");
+#endif
     case EIO:
         return QStringLiteral("Ein-/Ausgabefehler");
     case EPIPE:
@@ -97,7 +102,6 @@ static QString write_error_reason(int error) {
     case ENOENT: // the open file lost its name: its folder was removed or the share taken away
         return QStringLiteral("Datei ist nicht mehr vorhanden");
     case ENOSPC:
-#endif
     case 0: // a write cut short without a reason: the disk took no more
         return QStringLiteral("Kein Speicherplatz mehr auf dem Gerät");
     default:
@@ -112,10 +116,6 @@ QString write_error_text(int error, const QString& file) {
 // The runtime's German texts for what went wrong; the rest (a full disk, a file-size limit, an I/O error)
 // means the file could not be made as asked.
 QString file_error_text(int error, const QString& path) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(error);
-    return cannot_create_text(path);
-#else
     switch (error) {
     case EACCES:
     case EPERM:
@@ -130,7 +130,6 @@ QString file_error_text(int error, const QString& path) {
     default:
         return cannot_create_text(path);
     }
-#endif
 }
 
 namespace {
@@ -179,10 +178,63 @@ void remove_temp_leftovers(const QString& path) {
 #endif
 }
 
-#ifndef Q_OS_WIN
-int write_all(int fd, QByteArrayView bytes, qsizetype& written) {
+#ifdef Q_OS_WIN
+int errno_of_system_error(unsigned long code) {
+    switch (code) {
+    case ERROR_SUCCESS:
+        return 0;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    case ERROR_PIPE_BUSY:
+        return EAGAIN;
+    default:
+        return EIO;
+    }
+}
+
+int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
     for (written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, static_cast<size_t>(bytes.size() - written));
+        // One call takes at most a DWORD's worth; larger blocks go in pieces like a short write.
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - written, 1 << 30));
+        DWORD n = 0;
+        if (!::WriteFile(file, bytes.data() + written, chunk, &n, nullptr))
+            return errno_of_system_error(::GetLastError());
+        if (n == 0) return ENOSPC;
+        written += n;
+    }
+    return 0;
+}
+#else
+int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written) {
+    for (written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(file, bytes.data() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : ENOSPC;
         written += n;
@@ -194,12 +246,17 @@ int write_all(int fd, QByteArrayView bytes, qsizetype& written) {
 QString write_file_atomic(const QString& path, const QByteArray& bytes) {
     const QString target = write_target(path);
 #ifdef Q_OS_WIN
+    // Only a regular file is replaced: "NUL.txt" or "COM1.D1" would go to a device whatever the folder, and a
+    // folder of that name is no file either.
+    if (is_windows_device_name(target) || (QFileInfo::exists(target) && !QFileInfo(target).isFile()))
+        return access_denied_text(path);
+    // QSaveFile writes a temporary file beside the target and replaces the target only on commit; it refuses a
+    // target the user may not write. Unless committed, the temporary file goes.
     QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return QFileInfo(target).dir().exists() ? QStringLiteral("Dateizugriff verweigert")
-                                                : QStringLiteral("Ungültiger Dateiname");
-    }
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) return file_error_text(0, path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QFileInfo(target).dir().exists() ? access_denied_text(path) : invalid_name_text(path);
+    if (f.write(bytes) != bytes.size() || !f.flush()) return write_error_text(0, path);
+    if (!f.commit()) return file_error_text(0, path);
     return {};
 #else
     const QByteArray native = QFile::encodeName(target);

@@ -42,11 +42,17 @@ QString file_error_text(int error, const QString& path);
 // "Fehler beim Schreiben der Datei <file>" and, on a line below, the system's reason in German.
 QString write_error_text(int error, const QString& file);
 
-#ifndef Q_OS_WIN
-// Writes all of bytes to fd, going on after interruptions: 0 when all got out, else the reason (ENOSPC for a
-// write that took nothing without one); written tells how much got out before it stopped.
-int write_all(int fd, QByteArrayView bytes, qsizetype& written);
+// An open file as the system hands it out: a descriptor on POSIX, a HANDLE on Windows.
+#ifdef Q_OS_WIN
+using FileHandle = void*;
+// The errno value that stands for a Windows error code (GetLastError), so that one set of texts serves both.
+int errno_of_system_error(unsigned long code);
+#else
+using FileHandle = int;
 #endif
+// Writes all of bytes to file, going on after interruptions: 0 when all got out, else the reason as an errno
+// value (ENOSPC for a write that took nothing without one); written tells how much got out before it stopped.
+int write_all(FileHandle file, QByteArrayView bytes, qsizetype& written);
 QString write_text_lines(const QString& path, const QStringList& lines);
 
 } // namespace zel
