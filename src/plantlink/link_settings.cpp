@@ -2,6 +2,7 @@
 #include "plantlink/link_settings.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -11,12 +12,6 @@
 #include <QFileInfo>
 
 #include <mosquitto.h>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zel {
 namespace {
@@ -65,67 +60,21 @@ QString too_long(const QString& what) {
 
 } // namespace
 
-#ifndef Q_OS_WIN
-namespace {
-// -1 unless path is a regular file, opened without waiting for a writer.
-int open_regular(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-} // namespace
-
 std::optional<QByteArray> read_secret_line(const QString& path) {
-    const int fd = open_regular(path);
-    if (fd < 0) return std::nullopt;
-    QByteArray bytes;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buf, n);
-        if (bytes.size() > kMaxSecretFile + 2 || bytes.contains('\n')) break;
-    }
-    ::close(fd);
-    const qsizetype end = bytes.indexOf('\n');
-    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    // Enough for the longest line allowed and its line end; a longer line is refused, not cut.
+    const auto bytes = read_file_start(path, kMaxSecretFile + 3);
+    if (!bytes) return std::nullopt;
+    const qsizetype end = bytes->indexOf('\n');
+    QByteArray line = end < 0 ? *bytes : bytes->left(end);
     if (line.endsWith('\r')) line.chop(1);
     if (line.size() > kMaxSecretFile) return std::nullopt;
     return line;
 }
 
 bool is_readable_regular_file(const QString& path) {
-    const int fd = open_regular(path);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    QFile file;
+    return open_regular_file(file, path);
 }
-#else
-std::optional<QByteArray> read_secret_line(const QString& path) {
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray line = file.readLine(kMaxSecretFile + 3);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > kMaxSecretFile) return std::nullopt;
-    return line;
-}
-
-bool is_readable_regular_file(const QString& path) {
-    return QFileInfo(path).isFile() && QFile(path).open(QIODevice::ReadOnly);
-}
-#endif
 
 PlantLinkConfig read_plant_link_config(const IniFile& ini, const QString& machine, const QString& device) {
     PlantLinkConfig config;
