@@ -33,8 +33,6 @@ int free_port() {
     return port;
 }
 
-namespace {
-
 bool port_open(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -48,8 +46,11 @@ bool port_open(int port) {
 
 QString tool(const QString& name) {
     return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"),
-                                                 QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+                                                 QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"),
+                                                 QStringLiteral("/usr/lib/rabbitmq/bin")});
 }
+
+namespace {
 
 // Empty on success, else the command and its error output.
 QString run(const QString& program, const QStringList& args, const QString& dir) {

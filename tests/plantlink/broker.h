@@ -93,6 +93,10 @@ private:
 
 // A loopback port nothing listens on (free a moment ago).
 int free_port();
+// Whether something accepts connections on the loopback port.
+bool port_open(int port);
+// The full path of a server or tool from the system's folders (sbin included), empty when not installed.
+QString tool(const QString& name);
 
 // Waits for pred, checking every few milliseconds; the work it waits for runs on other threads or processes.
 bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -22,23 +22,6 @@
 namespace zel::test {
 namespace {
 
-QString tool(const QString& name) {
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                 QStringLiteral("/usr/lib/rabbitmq/bin"),
-                                                 QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/bin")});
-}
-
-bool listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 bool write_file(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -161,7 +144,7 @@ QString Rabbit::start() {
                                                full_env, log, d)
                               : process_.start(server, {}, full_env, log, d);
     if (!started) return QStringLiteral("cannot start rabbitmq-server");
-    if (!wait_for([&] { return listening(mqtt_port); }, std::chrono::seconds(120)))
+    if (!wait_for([&] { return port_open(mqtt_port); }, std::chrono::seconds(120)))
         return QStringLiteral("RabbitMQ did not listen within two minutes: ") + log_tail(log);
     return {};
 }
