@@ -16,12 +16,13 @@ if ! command -v "$cxx" >/dev/null; then
 fi
 
 # Platform code belongs in src/platform. A POSIX call elsewhere behind #ifndef Q_OS_WIN compiles here but
-# leaves Windows without the behaviour: named, so it moves into the platform layer.
+# leaves Windows without the behaviour: it fails the run, so it moves into the platform layer.
 if conditionals=$(cd "$here" && grep -rnE \
     '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*(Q_OS_WIN|Q_OS_UNIX|Q_OS_LINUX|_WIN32|__unix__|__linux__)' \
     src tools --include='*.cpp' --include='*.h' | grep -vE '^(src/platform|tools/sim)/'); then
     echo "check-windows: platform conditionals outside src/platform:" >&2
     echo "$conditionals" >&2
+    exit 1
 fi
 
 work=$(mktemp -d)

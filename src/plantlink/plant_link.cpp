@@ -1,6 +1,8 @@
 // The plant link's queue and its network thread around libmosquitto.
 #include "plantlink/plant_link.h"
 
+#include "platform/socket_wait.h"
+
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
@@ -17,11 +19,6 @@
 #include <thread>
 
 #include <cerrno>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
 
 namespace zel {
 namespace {
@@ -46,8 +43,7 @@ struct PlantLink::Core {
     PlantLinkSettings s;
     QByteArray topics[4]; // status, sample, live, event
     QByteArray will;
-    int wake[2] = {-1, -1};    // a byte in wake[1] ends the network thread's wait at once
-    bool wake_pending = false; // a byte is on its way: the next message needs none
+    SocketWait waiter; // a queued message ends the network thread's wait at once
 
     mutable std::mutex m;
     std::condition_variable cv;
@@ -79,34 +75,17 @@ struct PlantLink::Core {
     bool stop = false;
     std::promise<void> done;
 
-    ~Core() {
-#ifndef _WIN32
-        for (int fd : wake)
-            if (fd >= 0) ::close(fd);
-#endif
-    }
     void report(const QString& kind, const QString& text) {
         if (reported.insert(kind).second) reports.append(text);
     }
-    QString where() const {
-        return s.host + u':' + QString::number(s.port);
-    }
+    QString where() const { return s.host + u':' + QString::number(s.port); }
     // At least once, and with QOS=2 exactly once like the samples: the broker passes QoS 2 messages on only
     // when their exchange is done, and a status of lower QoS would overtake the samples before it.
-    int status_qos() const {
-        return std::max(1, s.qos);
-    }
+    int status_qos() const { return std::max(1, s.qos); }
     // Called with m held.
     void notify() {
         cv.notify_all();
-        if (wake_pending || wake[1] < 0) return;
-        wake_pending = true;
-#ifndef _WIN32
-        const char byte = 1;
-        if (::write(wake[1], &byte, 1) < 0) {
-            // Full: the thread wakes anyway.
-        }
-#endif
+        waiter.wake();
     }
 };
 
@@ -288,19 +267,6 @@ void report_tls_failure(Core& c) {
                      .arg(c.where()));
 }
 
-// The thread looks at the queue right after this, so a message queued meanwhile is not missed.
-void drain_wake(Core& c) {
-    {
-        std::lock_guard lock(c.m);
-        c.wake_pending = false;
-    }
-#ifndef _WIN32
-    char buf[64];
-    while (::read(c.wake[0], buf, sizeof buf) > 0) {
-    }
-#endif
-}
-
 // One connection until it ends: messages out as they are queued, acknowledgements in. Returns the library's
 // reason for the end (MOSQ_ERR_SUCCESS when the link is stopping).
 int serve(mosquitto* mosq, Core& c, int& delay_s) {
@@ -311,30 +277,17 @@ int serve(mosquitto* mosq, Core& c, int& delay_s) {
         pump(mosq, c);
         const int sock = mosquitto_socket(mosq);
         if (sock < 0) return MOSQ_ERR_NO_CONN;
-#ifdef _WIN32
-        // No pipe to wake on here: a short loop while messages wait, else the library's own wait.
-        bool waiting = false;
-        {
-            std::lock_guard lock(c.m);
-            waiting = c.wake_pending;
-            c.wake_pending = false;
-        }
-        if (const int rc = mosquitto_loop(mosq, waiting ? 0 : 5, 1); rc != MOSQ_ERR_SUCCESS) return rc;
-#else
-        pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq) ? POLLOUT : 0)), 0},
-                         {c.wake[0], POLLIN, 0}};
         // Keep-alive and the log-on's deadline need a look now and then; TLS may hold read data the socket
-        // no longer shows.
+        // no longer shows. A message queued meanwhile ends the wait, and pump() above takes it next round.
         const int timeout_ms = c.s.tls ? 50 : 500;
-        if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
-        if (fds[1].revents & POLLIN) drain_wake(c);
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR) || c.s.tls) {
+        const auto ready = c.waiter.wait(sock, mosquitto_want_write(mosq), timeout_ms);
+        if (ready.failed) return MOSQ_ERR_ERRNO;
+        if (ready.readable || c.s.tls) {
             if (const int rc = mosquitto_loop_read(mosq, 1); rc != MOSQ_ERR_SUCCESS) return rc;
         }
         if (mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq)) {
             if (const int rc = mosquitto_loop_write(mosq, 1); rc != MOSQ_ERR_SUCCESS) return rc;
         }
-#endif
         if (const int rc = mosquitto_loop_misc(mosq); rc != MOSQ_ERR_SUCCESS) return rc;
         std::lock_guard lock(c.m);
         if (c.stop) return MOSQ_ERR_SUCCESS;
@@ -495,14 +448,6 @@ PlantLink::PlantLink(const PlantLinkSettings& settings, std::function<QDateTime(
     for (const char* name : {"/status", "/sample", "/live", "/event"})
         c.topics[i++] = settings.topic.toUtf8() + name;
     c.will = will_json(now_());
-#ifndef _WIN32
-    if (::pipe(c.wake) == 0) {
-        for (int fd : c.wake) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-#endif
     std::thread(run, core_).detach();
 }
 
