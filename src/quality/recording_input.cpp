@@ -2,10 +2,10 @@
 #include "quality/recording_input.h"
 
 #include "platform/cp1252.h"
+#include "platform/file_reader.h"
 #include "platform/paths.h"
 #include "ui/textutil.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -117,17 +117,22 @@ QString parse_recording_file(const QByteArray& bytes, const QString& file, std::
 }
 
 QString read_input_file(const QString& path, QByteArray& bytes) {
-    const QFileInfo info(path);
-    if (!info.exists()) return QStringLiteral("Datei %1 nicht gefunden").arg(path);
-    if (!info.isFile()) return QStringLiteral("Datei %1 ist keine gewöhnliche Datei").arg(path);
-    if (info.size() > kMaxInputBytes)
+    ReadFailure why = ReadFailure::None;
+    auto read = read_file_bytes(path, kMaxInputBytes, &why);
+    if (read) {
+        bytes = std::move(*read);
+        return {};
+    }
+    switch (why) {
+    case ReadFailure::Missing:
+        return QStringLiteral("Datei %1 nicht gefunden").arg(path);
+    case ReadFailure::NotRegular:
+        return QStringLiteral("Datei %1 ist keine gewöhnliche Datei").arg(path);
+    case ReadFailure::TooLarge:
         return QStringLiteral("Datei %1 ist zu groß (mehr als %2 MiB)").arg(path).arg(kMaxInputBytes / (1024 * 1024));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("Kann Datei %1 nicht öffnen").arg(path);
-    bytes = f.read(kMaxInputBytes + 1);
-    if (bytes.size() > kMaxInputBytes)
-        return QStringLiteral("Datei %1 ist zu groß (mehr als %2 MiB)").arg(path).arg(kMaxInputBytes / (1024 * 1024));
-    return {};
+    default:
+        return QStringLiteral("Kann Datei %1 nicht öffnen").arg(path);
+    }
 }
 
 static std::vector<int> wanted(const std::vector<int>& channels) {
