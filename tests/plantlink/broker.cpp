@@ -50,6 +50,21 @@ QString tool(const QString& name) {
                                                  QStringLiteral("/usr/lib/rabbitmq/bin")});
 }
 
+bool start_recorder_process(QProcess& recorder, const QString& folder, QByteArray settings) {
+    settings += "[Ports]\r\n";
+    for (int n = 1; n <= 16; ++n)
+        settings += "COM" + QByteArray::number(n) + "=" + (folder + QStringLiteral("/no-port")).toUtf8() + "\r\n";
+    QFile ini(folder + QStringLiteral("/zel08.ini"));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(settings) != settings.size()) return false;
+    ini.close();
+    recorder.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    recorder.setProcessEnvironment(env);
+    recorder.start(QStringLiteral(ZEL08_BINARY), {});
+    return recorder.waitForStarted();
+}
+
 namespace {
 
 // Empty on success, else the command and its error output.

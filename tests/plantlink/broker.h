@@ -2,6 +2,8 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+
+class QProcess;
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,9 @@ int free_port();
 bool port_open(int port);
 // The full path of a server or tool from the system's folders (sbin included), empty when not installed.
 QString tool(const QString& name);
+// Starts the real recorder offscreen in folder with settings as its zel08.ini, every port mapped to a path that
+// does not exist, so no serial device is ever opened; false when it did not start.
+bool start_recorder_process(QProcess& recorder, const QString& folder, QByteArray settings);
 
 // Waits for pred, checking every few milliseconds; the work it waits for runs on other threads or processes.
 bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -100,19 +100,11 @@ TEST_F(PlantLinkRabbit, KilledRecorderIsMarkedOfflineByTheWill) {
     Subscriber sub(rabbit_->mqtt_port, prefix + QStringLiteral("/status"), QStringLiteral("sub-rabbit-will"));
     ASSERT_TRUE(sub.wait_subscribed());
     ScratchDir dir;
-    QByteArray ini =
+    const QByteArray ini =
         "[Parameter]\r\nIFNAME=VX3K\r\n[MQTT]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(rabbit_->mqtt_port) +
-        "\r\nTOPIC=" + prefix.toUtf8() + "\r\n[Ports]\r\n";
-    for (int n = 1; n <= 16; ++n)
-        ini += "COM" + QByteArray::number(n) + "=" + dir.file(QStringLiteral("no-port")).toUtf8() + "\r\n";
-    dir.write(QStringLiteral("zel08.ini"), ini);
+        "\r\nTOPIC=" + prefix.toUtf8() + "\r\n";
     QProcess recorder;
-    recorder.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    recorder.setProcessEnvironment(env);
-    recorder.start(QStringLiteral(ZEL08_BINARY), {});
-    ASSERT_TRUE(recorder.waitForStarted());
+    ASSERT_TRUE(start_recorder_process(recorder, dir.path(), ini));
     const bool online = sub.wait([&](const auto& all) {
         const auto o = onlines(all, prefix + QStringLiteral("/status"));
         return !o.empty() && o.back();

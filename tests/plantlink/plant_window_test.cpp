@@ -258,17 +258,8 @@ TEST_F(PlantWindow, KilledRecorderIsMarkedOfflineByTheWill) {
     const QString prefix = QStringLiteral("window/will");
     Subscriber sub(broker_->plain_port, prefix + QStringLiteral("/status"), QStringLiteral("sub-will"));
     ASSERT_TRUE(sub.wait_subscribed());
-    QByteArray ini = "[Parameter]\r\nIFNAME=VX3K\r\n" + mqtt_section(prefix) + "[Ports]\r\n";
-    for (int n = 1; n <= 16; ++n)
-        ini += "COM" + QByteArray::number(n) + "=" + dir.file(QStringLiteral("no-port")).toUtf8() + "\r\n";
-    dir.write(QStringLiteral("zel08.ini"), ini);
     QProcess recorder;
-    recorder.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    recorder.setProcessEnvironment(env);
-    recorder.start(QStringLiteral(ZEL08_BINARY), {});
-    ASSERT_TRUE(recorder.waitForStarted());
+    ASSERT_TRUE(start_recorder_process(recorder, dir.path(), "[Parameter]\r\nIFNAME=VX3K\r\n" + mqtt_section(prefix)));
     auto status_is = [&](bool online) {
         return [&, online](const std::vector<Received>& all) {
             const auto s = on_topic(all, prefix + QStringLiteral("/status"));
